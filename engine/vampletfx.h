@@ -162,6 +162,10 @@ class VampletFX {
   void copyLoop2(unsigned long long offset);
   // Applies a changed length, direction or effect to the playing loop.
   void changeLoop();
+  // Starts the loop in phase with the grid, `offset` samples into it, from captured audio only:
+  // the last loop length of capture, placed so that loop index i is phase i of the grid. For
+  // loops that play backwards or faster than they record.
+  void copyLoopAligned(unsigned long long offset);
 
   // ---- Set-up and transport view ----
   int32_t numOutputChannels = 2;
@@ -207,6 +211,9 @@ class VampletFX {
   int32_t playDirection = 1;
   bool startPending = false;
   bool stopRequested = false;
+  // A loop restarted by the transport between grid lines plays the live input up to the next
+  // grid line and records itself afresh from there, so its passes keep to the grid.
+  bool liveUntilGridLine = false;
 
   // ---- Further position and control values ----
   double barPhase = 0.0;
@@ -348,10 +355,24 @@ class VampletFX {
   // Halves currentLength until it fits the capture ring; returns it as a whole number of
   // samples, at least 1 (a safe modulus).
   int64_t fitLoopLength();
-  // Copies the `count` captured samples before capture index `end` (wrapping) to loop index 0.
-  void copyFromCapture(int64_t end, int64_t count);
+  // Copies the `count` captured samples before capture index `end` (wrapping) to loop index
+  // `to`.
+  void copyFromCapture(int64_t end, int64_t count, int64_t to = 0);
   // Loads a crossfader with the last output pair and starts it.
   void startFadeFromLastOutput(Crossfader2& fade);
+  // Ends every de-click fade at once: a fade left running when the loop or the transport
+  // stops would otherwise play its long-gone value at the next start.
+  void stopAllFades();
+  // Every loop start: no earlier fade, change or effect memory carries into the new loop.
+  void beginLoop();
+  // Starts the loop in phase with the grid at `offset`: forwards at up to normal speed the
+  // first pass plays the live input as it is recorded (copyLoop2); backwards or faster, playback
+  // would overtake the recording, so the loop comes from captured audio (copyLoopAligned).
+  void startInPhase(unsigned long long offset);
+  // True when the loop in the slot plays forwards at no more than normal speed.
+  bool playsBehindRecording() const;
+  // Clears the memories of the reverb and the delay so their tails stay with their loop.
+  void resetEffectMemory();
   // Automation recorder: track defaults (construction); the step values due at sample i, with
   // an enabled loop-size track setting the length; the playback speed with an enabled pitch
   // track in place of `speed`; the restart of a playing loop on a bar line; a hand change of a

@@ -124,11 +124,13 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
     captureBuffer[1][captureWriteIndex] = static_cast<float>(inR[i]);
     ++captureWriteIndex;
 
-    // Fast sync: a loop shorter than a beat starts at once, in phase with its own length.
-    if (startPending && fastSync != 0.0f && currentLength < beatLength && !reverseActive) {
-      startFade.start();
+    // Fast sync: a loop shorter than a beat starts at once, in phase with its own length. Only
+    // a loop that plays forwards does: the direction is that of the loop being started.
+    const bool startsReversed = currentLoop ? currentLoop->reverse : reverseActive;
+    if (startPending && fastSync != 0.0f && currentLength < beatLength && !startsReversed) {
+      beginLoop();
       const int64_t length = fitLoopLength();
-      copyLoop2(songPosition % static_cast<uint64_t>(length));
+      startInPhase(songPosition % static_cast<uint64_t>(length));
       loopPlaying = true;
       startPending = false;
       stopRequested = false;
@@ -149,30 +151,34 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
         loopPlaying = false;
         changePending = false;
         if (stopPending) {
-          if (wasPlaying) startFadeFromLastOutput(stopFade);
+          if (wasPlaying) {
+            stopAllFades();
+            startFadeFromLastOutput(stopFade);
+          }
           stopPending = false;
         }
       }
       if (startPending) {
+        beginLoop();
         // Loops of a whole bar (when four beats make whole samples) or half a bar start in
         // phase with the grid; others take the last loop length before the beat.
         if (currentLength == static_cast<double>(bar) || currentLength == 2.0 * beatLength) {
           const int64_t length = fitLoopLength();
-          copyLoop2(songPosition % static_cast<uint64_t>(length));
+          startInPhase(songPosition % static_cast<uint64_t>(length));
         } else {
           copyLoop();
         }
         loopPlaying = true;
         startPending = false;
         panCounter = static_cast<int32_t>(static_cast<uint32_t>(songPosition));  // autopan flips on the song grid
-        startFade.start();
       }
       if (changePending) {
         changeLoop();
         changePending = false;
       }
-    } else if (changePending && fxChangeFadePending) {
+    } else if (changePending && fxChangeFadePending && loopPlaying) {
       // An effect change is heard at once, smoothed; the rest of the change waits for the beat.
+      // Before the loop plays there is nothing to smooth, and no fade may wait for the start.
       startFadeFromLastOutput(changeFade);
       fxChangeFadePending = false;
     }
@@ -188,7 +194,13 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
       lastOutputRight = r;
       delay.setActive(false);  // the loop effect's delay starts afresh when next chosen
     } else {
-      // Loop path. Live recording continues beyond the loop, up to two bars.
+      // Loop path. After a transport start between grid lines the loop records itself afresh
+      // from the first grid line, where the first pass of live input ends.
+      if (liveUntilGridLine && playPosition >= loopEnd) {
+        recordIndex = 0;
+        liveUntilGridLine = false;
+      }
+      // Live recording continues beyond the loop, up to two bars.
       if (recording) {
         const int32_t k = recordIndex;
         if (static_cast<uint64_t>(k) >= 2 * bar || k >= captureLength - 1) recording = false;
@@ -268,26 +280,53 @@ void VampletFX::startFadeFromLastOutput(Crossfader2& fade) {
   fade.start();
 }
 
-int64_t VampletFX::fitLoopLength() {
-  if (captureLength > 1) {
-    while (currentLength >= static_cast<double>(captureLength - 1)) currentLength *= 0.5;
-  }
-  return std::max<int64_t>(1, static_cast<int64_t>(currentLength));
+void VampletFX::stopAllFades() {
+  for (Crossfader2* fade : {&stopFade, &startFade, &wrapFade, &transportStopFade, &transportStartFade, &changeFade})
+    fade->stop();
 }
 
-void VampletFX::copyFromCapture(int64_t end, int64_t count) {
+void VampletFX::beginLoop() {
+  stopAllFades();
+  startFade.start();
+  fxChangeFadePending = false;
+  liveUntilGridLine = false;
+  resetEffectMemory();
+}
+
+bool VampletFX::playsBehindRecording() const {
+  if (currentLoop ? currentLoop->reverse : reverseActive) return false;
+  if (currentLoop && currentLoop->freePitch == 0.0f) return true;  // the pitch is not heard
+  return playSpeed <= 1.0 && !sequencer.tracks[kTrackPitch].enabled;
+}
+
+void VampletFX::startInPhase(unsigned long long offset) {
+  if (playsBehindRecording())
+    copyLoop2(offset);
+  else
+    copyLoopAligned(offset);
+}
+
+int64_t VampletFX::fitLoopLength() {
+  // A length that is no finite positive number becomes one beat; halving then ends within a
+  // thousand steps (beatLength itself is held to what the buffers can index).
+  if (!(currentLength > 0.0 && currentLength <= 1.0e300)) currentLength = beatLength;
+  if (captureLength > 1) {
+    for (int i = 0; i < 1100 && currentLength >= static_cast<double>(captureLength - 1); ++i) currentLength *= 0.5;
+  }
+  return std::max<int64_t>(1, static_cast<int64_t>(std::min(currentLength, 2.0e9)));
+}
+
+void VampletFX::copyFromCapture(int64_t end, int64_t count, int64_t to) {
   // The stretch [end - count, end) of the capture ring, wrapping below index 0.
-  const int64_t start = end - count;
+  if (count <= 0) return;
+  int64_t start = end - count;
+  if (start < 0) start += captureLength;
+  const int64_t first = std::min(count, static_cast<int64_t>(captureLength) - start);
   for (int c = 0; c < 2; ++c) {
-    float* dst = loopBuffer[c];
+    float* dst = loopBuffer[c] + to;
     const float* src = captureBuffer[c];
-    if (start >= 0) {
-      std::memcpy(dst, src + start, static_cast<size_t>(count) * sizeof(float));
-    } else {
-      const int64_t tail = -start;
-      std::memcpy(dst, src + captureLength + start, static_cast<size_t>(tail) * sizeof(float));
-      std::memcpy(dst + tail, src, static_cast<size_t>(end) * sizeof(float));
-    }
+    std::memcpy(dst, src + start, static_cast<size_t>(first) * sizeof(float));
+    std::memcpy(dst + first, src, static_cast<size_t>(count - first) * sizeof(float));
   }
 }
 
@@ -329,6 +368,28 @@ void VampletFX::copyLoop2(unsigned long long offset) {
   // Playback and live recording start at the same index: forwards at normal speed the first
   // pass plays the live input while it is recorded, later passes repeat it.
   recordIndex = static_cast<int32_t>(count);
+  recording = true;
+}
+
+void VampletFX::copyLoopAligned(unsigned long long offset) {
+  if (!buffersReady()) return;
+  const int64_t length =
+      std::min<int64_t>(fitLoopLength(), static_cast<int64_t>(std::min(captureLength, loopBufferLength)) - 1);
+  const int64_t o = static_cast<int64_t>(offset % static_cast<unsigned long long>(length));
+  int64_t end = static_cast<int64_t>(captureWriteIndex) - 1;
+  if (end < 0) end = captureLength;
+  // The last `length` captured samples: phases o..length-1 of the previous grid period, then
+  // phases 0..o-1 of the current one.
+  copyFromCapture(end - o, length - o, o);
+  copyFromCapture(end, o, 0);
+  loopStart = 0.0;
+  loopEnd = currentLength;
+  playPosition = static_cast<double>(o);
+  barPhase = static_cast<double>(o);
+  grainPosition = static_cast<double>(o / 2);
+  if (currentLoop) reverseActive = currentLoop->reverse;
+  // The live input continues beyond the loop, as after copyLoop.
+  recordIndex = static_cast<int32_t>(length);
   recording = true;
 }
 

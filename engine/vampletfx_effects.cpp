@@ -73,6 +73,14 @@ void VampletFX::resumeEffectBlocks(double rate) {
   delay.setSampleRate(rate);
 }
 
+void VampletFX::resetEffectMemory() {
+  // The reverb's memory is frozen while no loop plays; muted here it cannot return as a ghost.
+  // The delay is switched off: the first delay sample of the new loop switches it on again
+  // with empty lines.
+  reverb.mute();
+  delay.setActive(false);
+}
+
 uint64_t VampletFX::setAutopanRate(double value) {
   const double scaled = value * 4.0;
   if (!(scaled > -1.0 && scaled < 5.0)) return kAutopanFallback;

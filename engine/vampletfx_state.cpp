@@ -231,7 +231,7 @@ void VampletFX::handleLoop(int, float value) {
     // A loop shorter than the wrap fade is doubled until the fade fits in one pass.
     const double minimum = minimumLoopLength();
     if (currentLength > 0.0 && currentLength < minimum) {
-      while (currentLength < minimum) currentLength *= 2.0;
+      for (int i = 0; i < 1100 && currentLength < minimum; ++i) currentLength *= 2.0;
     }
     startPending = true;
     if (stopPending && loopPlaying) {
@@ -273,7 +273,9 @@ void VampletFX::handleReverse(int, float value) {
   const bool reverse = switchOn(value);
   if (reverse == slot.reverse) return;
   slot.reverse = reverse;
-  if (currentLoop == &slot) changePending = true;
+  // Only a loop that plays or is about to start takes the change; once it has stopped, the
+  // next start reads the slot itself.
+  if (currentLoop == &slot && (loopPlaying || slot.active)) changePending = true;
 }
 
 void VampletFX::handleFx(int, float value) {
@@ -282,7 +284,7 @@ void VampletFX::handleFx(int, float value) {
   // The delay starts afresh whenever the effect is chosen again.
   if (!on) delay.setActive(false);
   slot.fxOn = on;
-  if (currentLoop == &slot) {
+  if (currentLoop == &slot && (loopPlaying || slot.active)) {
     changePending = true;
     fxChangeFadePending = true;
   }
@@ -295,7 +297,7 @@ void VampletFX::handleFxId(int, float value) {
   if (fx != kFxDelay) delay.setActive(false);
   slot.fxId = fx;
   slot.fxIdValue = value;
-  if (currentLoop == &slot) {
+  if (currentLoop == &slot && (loopPlaying || slot.active)) {
     changePending = true;
     fxChangeFadePending = true;
   }

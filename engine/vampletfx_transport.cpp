@@ -21,6 +21,8 @@ int64_t toSampleCount(double v) {
 }
 
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
+
+constexpr double kMaxBarSamples = 2147483647.0;
 }  // namespace
 
 bool VampletFX::processVstTimeInfo(int n) {
@@ -28,11 +30,12 @@ bool VampletFX::processVstTimeInfo(int n) {
   const bool hostCycle = hostTime.cycleActive;
   const int64_t samplePos = hostTime.samplePos;
 
-  // A tempo must be a finite number above zero giving a beat of at least one sample; anything
-  // else keeps the tempo and beat length in force.
+  // A tempo must be a finite number above zero giving a beat of at least one sample and a bar
+  // (four beats) the engine's 32-bit loop indices can hold; anything else keeps the tempo and
+  // beat length in force.
   double newTempo = hostTime.tempo;
   double newBeat = 60.0 * hostTime.sampleRate / newTempo;
-  if (!(std::isfinite(newTempo) && newTempo > 0.0 && std::isfinite(newBeat) && newBeat >= 1.0)) {
+  if (!(std::isfinite(newTempo) && newTempo > 0.0 && newBeat >= 1.0 && 4.0 * newBeat <= kMaxBarSamples)) {
     newTempo = tempo;
     newBeat = beatLength;
   }
@@ -71,9 +74,15 @@ bool VampletFX::processVstTimeInfo(int n) {
       cycleWrap = overshoot >= -2 && overshoot <= 2;
     }
     const bool jumped = !cycleWrap && tempo == oldTempo && delta != 0 && std::llabs(delta - expected) > 3;
-    if (jumped && loopPlaying)
+    if (jumped && loopPlaying) {
+      // The loop moves to the new position under the change fade, as every other jump.
+      const double old = playPosition;
       setPhase(ppq);
-    else if (jumped || cycleWrap)
+      if (playPosition != old) {
+        wrapFade.stop();
+        startFadeFromLastOutput(changeFade);
+      }
+    } else if (jumped || cycleWrap)
       sequencer.play(ppq);  // the automation follows the song position with the loop off too
   }
 
@@ -96,20 +105,34 @@ void VampletFX::hostSequencerPlay() {
     adjustLoopSize();
     if (currentLoop) currentLength = currentLoop->length;
   }
+  // Nothing from before the stop fades on: the restart sounds like a first start.
+  stopAllFades();
   if (slot.active) {
-    // The loop restarts at its beginning and records afresh: its first pass is the live input.
-    barPhase = 0.0;
-    playPosition = 0.0;
-    recordIndex = 0;
-    grainPosition = 0.0;
+    // The loop restarts on the host's grid at the new position and records afresh: its first
+    // pass is the live input. Between grid lines it records itself again from the first grid
+    // line, so that its passes keep to the grid.
+    beginLoop();
+    startFade.stop();  // the transport-start fade below fades in from silence instead
     loopStart = 0.0;
     recording = true;
     if (currentLoop) {
       currentLength = currentLoop->length;
-      if (buffersReady()) fitLoopLength();
       loopEnd = currentLength;
       reverseActive = currentLoop->reverse;
       playSpeed = currentLoop->pitchRatio;
+    }
+    const int64_t length = buffersReady() ? fitLoopLength() : std::max<int64_t>(1, toSampleCount(currentLength));
+    loopEnd = currentLength;
+    const int64_t offset = toSampleCount(ppqPosition * beatLength) % length;
+    if (playsBehindRecording() || !buffersReady()) {
+      barPhase = static_cast<double>(offset);
+      playPosition = static_cast<double>(offset);
+      recordIndex = static_cast<int32_t>(offset);
+      grainPosition = static_cast<double>(offset / 2);
+      liveUntilGridLine = offset > 0;
+    } else {
+      // Backwards or faster, playback would overtake the recording: it starts from captured audio.
+      copyLoopAligned(static_cast<unsigned long long>(offset));
     }
     startPending = false;
     stopRequested = false;
@@ -122,7 +145,12 @@ void VampletFX::hostSequencerPlay() {
 }
 
 void VampletFX::hostSequencerStop() {
-  if (loopPlaying) startFadeFromLastOutput(transportStopFade);
+  // The output fades to the dry input from wherever it was, loop or stop fade; no other fade
+  // waits for the next start.
+  const bool fading = stopFade.position < stopFade.size - 1;
+  stopAllFades();
+  if (loopPlaying || fading) startFadeFromLastOutput(transportStopFade);
+  delay.setActive(false);  // its lines would otherwise replay old echoes at the next start
   for (StepTrack& track : sequencer.tracks) track.resetStepFifo();
 }
 

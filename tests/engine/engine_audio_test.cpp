@@ -366,8 +366,11 @@ TEST(EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop) {
   EXPECT_EQ(rig.fx.playPosition, 441.0);
   EXPECT_EQ(rig.fx.loopEnd, 22050.0);
   rig.renderUntil(22050 * 3);
-  // First pass: live input while it is recorded; then it repeats (after the start fade).
-  for (int64_t s = 0; s < 22050; ++s) ASSERT_EQ(rig.outAt(s), s < kFade - 1 ? rig.outAt(s) : inputLeft(s));
+  // First pass: live input while it is recorded, faded in from silence along the square-root
+  // curve; then it repeats (after the start fade).
+  for (int64_t s = 0; s < kFade - 1; ++s)
+    ASSERT_NEAR(rig.outAt(s), inputLeft(s) * std::sqrt(s / 441.0), 1e-3) << s;
+  for (int64_t s = kFade - 1; s < 22050; ++s) ASSERT_EQ(rig.outAt(s), inputLeft(s)) << s;
   for (int64_t s = 22050 + kFade; s < 44100; ++s) ASSERT_EQ(rig.outAt(s), inputLeft(s - 22050));
   // The transport stops: the loop fades out to the dry input and waits.
   rig.playing = false;
@@ -394,8 +397,12 @@ TEST(EngineAudio, WithoutMusicalPositionEverySampleIsABeat) {
 }
 
 TEST(EngineAudio, TempoThatIsNotAPositiveNumberIsRefused) {
+  // Also finite positive tempos whose beat or bar is no usable number of samples: too slow for
+  // a bar to fit the engine's indices (or even a double), or so fast a beat is under a sample.
   const double bad[] = {0.0, -120.0, std::numeric_limits<double>::quiet_NaN(),
-                        std::numeric_limits<double>::infinity(), -0.0};
+                        std::numeric_limits<double>::infinity(), -0.0, 2e-302, 1e-300,
+                        std::numeric_limits<double>::min(), std::numeric_limits<double>::denorm_min(), 1e-3,
+                        3e6, std::numeric_limits<double>::max()};
   for (double tempo : bad) {
     LoopRig rig;
     startQuarterLoop(rig);
@@ -407,6 +414,14 @@ TEST(EngineAudio, TempoThatIsNotAPositiveNumberIsRefused) {
     EXPECT_FALSE(rig.fx.lengthNeedsUpdate) << tempo;
     EXPECT_TRUE(rig.fx.transportPlaying) << tempo;
     EXPECT_EQ(rig.outAt(rig.pos - 1), inputLeft(rig.pos - 1 - 22050)) << tempo;
+    // A one-bar loop restarted by the transport takes its length from the tempo in force.
+    rig.fx.setParameter(1, 0.0);
+    rig.playing = false;
+    rig.render(441);
+    rig.playing = true;
+    rig.render(441);
+    EXPECT_TRUE(rig.fx.loopPlaying) << tempo;
+    EXPECT_EQ(rig.fx.loopEnd, 88200.0) << tempo;
   }
 }
 
