@@ -14,6 +14,8 @@ packages=(
   xvfb xdotool imagemagick
   sox
   ardour zam-plugins
+  # Window artwork and fonts: Wine's free Tahoma, bundled into the plug-in's resources.
+  fonts-wine libfontconfig-dev
 )
 
 missing=()
