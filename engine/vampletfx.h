@@ -355,6 +355,11 @@ class VampletFX {
   // Halves currentLength until it fits the capture ring; returns it as a whole number of
   // samples, at least 1 (a safe modulus).
   int64_t fitLoopLength();
+  // The capture index a loop copy ends at: the newest captured sample, which the copy leaves out.
+  int64_t captureEnd() const;
+  // The play head `offset` samples into a freshly copied loop (bar phase and grain position
+  // with it), the direction from the slot, live recording from loop index `recordFrom` on.
+  void enterLoopAt(int64_t offset, int64_t recordFrom);
   // Copies the `count` captured samples before capture index `end` (wrapping) to loop index
   // `to`.
   void copyFromCapture(int64_t end, int64_t count, int64_t to = 0);

@@ -333,21 +333,13 @@ void VampletFX::copyFromCapture(int64_t end, int64_t count, int64_t to) {
 void VampletFX::copyLoop() {
   if (loopPlaying || !buffersReady()) return;
   fitLoopLength();
-  int64_t end = static_cast<int64_t>(captureWriteIndex) - 1;
-  if (end < 0) end = captureLength;
+  const int64_t end = captureEnd();
   // At least one beat is copied: a loop shorter than a beat repeats the first part of the
   // last beat. Never more than the ring holds.
   int64_t count = beatLength > currentLength ? toSamples(beatLength) : toSamples(currentLength);
   count = std::clamp<int64_t>(count, 0, std::min(captureLength, loopBufferLength) - 1);
   copyFromCapture(end, count);
-  loopStart = 0.0;
-  playPosition = 0.0;
-  barPhase = 0.0;
-  grainPosition = 0.0;
-  loopEnd = currentLength;
-  if (currentLoop) reverseActive = currentLoop->reverse;
-  recordIndex = static_cast<int32_t>(count);
-  recording = true;
+  enterLoopAt(0, count);
 }
 
 void VampletFX::copyLoop2(unsigned long long offset) {
@@ -355,20 +347,11 @@ void VampletFX::copyLoop2(unsigned long long offset) {
   // The offset is held inside the ring, so a bad offset cannot copy past the loop buffer.
   const unsigned long long limit = static_cast<unsigned long long>(std::min(captureLength, loopBufferLength) - 1);
   if (offset > limit) offset = limit;
-  int64_t end = static_cast<int64_t>(captureWriteIndex) - 1;
-  if (end < 0) end = captureLength;
   const int64_t count = static_cast<int64_t>(offset);
-  copyFromCapture(end, count);  // the samples since the last grid line of the loop length
-  loopStart = 0.0;
-  loopEnd = currentLength;
-  playPosition = static_cast<double>(count);
-  barPhase = static_cast<double>(count);
-  grainPosition = static_cast<double>(count / 2);
-  if (currentLoop) reverseActive = currentLoop->reverse;
+  copyFromCapture(captureEnd(), count);  // the samples since the last grid line of the loop length
   // Playback and live recording start at the same index: forwards at normal speed the first
   // pass plays the live input while it is recorded, later passes repeat it.
-  recordIndex = static_cast<int32_t>(count);
-  recording = true;
+  enterLoopAt(count, count);
 }
 
 void VampletFX::copyLoopAligned(unsigned long long offset) {
@@ -376,20 +359,27 @@ void VampletFX::copyLoopAligned(unsigned long long offset) {
   const int64_t length =
       std::min<int64_t>(fitLoopLength(), static_cast<int64_t>(std::min(captureLength, loopBufferLength)) - 1);
   const int64_t o = static_cast<int64_t>(offset % static_cast<unsigned long long>(length));
-  int64_t end = static_cast<int64_t>(captureWriteIndex) - 1;
-  if (end < 0) end = captureLength;
+  const int64_t end = captureEnd();
   // The last `length` captured samples: phases o..length-1 of the previous grid period, then
   // phases 0..o-1 of the current one.
   copyFromCapture(end - o, length - o, o);
   copyFromCapture(end, o, 0);
+  enterLoopAt(o, length);  // the live input continues beyond the loop, as after copyLoop
+}
+
+int64_t VampletFX::captureEnd() const {
+  const int64_t end = static_cast<int64_t>(captureWriteIndex) - 1;
+  return end < 0 ? captureLength : end;
+}
+
+void VampletFX::enterLoopAt(int64_t offset, int64_t recordFrom) {
   loopStart = 0.0;
   loopEnd = currentLength;
-  playPosition = static_cast<double>(o);
-  barPhase = static_cast<double>(o);
-  grainPosition = static_cast<double>(o / 2);
+  playPosition = static_cast<double>(offset);
+  barPhase = static_cast<double>(offset);
+  grainPosition = static_cast<double>(offset / 2);
   if (currentLoop) reverseActive = currentLoop->reverse;
-  // The live input continues beyond the loop, as after copyLoop.
-  recordIndex = static_cast<int32_t>(length);
+  recordIndex = static_cast<int32_t>(recordFrom);
   recording = true;
 }
 

@@ -79,6 +79,7 @@ void VampletFX::resetEffectMemory() {
   // with empty lines.
   reverb.mute();
   delay.setActive(false);
+  gateFade.stop();  // a gate glide left running would replay an old gain
 }
 
 uint64_t VampletFX::setAutopanRate(double value) {

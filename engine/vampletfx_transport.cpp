@@ -113,22 +113,14 @@ void VampletFX::hostSequencerPlay() {
     // line, so that its passes keep to the grid.
     beginLoop();
     startFade.stop();  // the transport-start fade below fades in from silence instead
-    loopStart = 0.0;
-    recording = true;
     if (currentLoop) {
       currentLength = currentLoop->length;
-      loopEnd = currentLength;
-      reverseActive = currentLoop->reverse;
       playSpeed = currentLoop->pitchRatio;
     }
     const int64_t length = buffersReady() ? fitLoopLength() : std::max<int64_t>(1, toSampleCount(currentLength));
-    loopEnd = currentLength;
     const int64_t offset = toSampleCount(ppqPosition * beatLength) % length;
     if (playsBehindRecording() || !buffersReady()) {
-      barPhase = static_cast<double>(offset);
-      playPosition = static_cast<double>(offset);
-      recordIndex = static_cast<int32_t>(offset);
-      grainPosition = static_cast<double>(offset / 2);
+      enterLoopAt(offset, offset);
       liveUntilGridLine = offset > 0;
     } else {
       // Backwards or faster, playback would overtake the recording: it starts from captured audio.
