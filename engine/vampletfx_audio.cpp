@@ -395,10 +395,23 @@ void VampletFX::changeLoop() {
   } else {
     playSpeed = 1.0;
   }
+  // A loop that turns to play backwards or faster while its first pass is still being recorded
+  // would overtake the recording: the part not yet recorded comes from the previous grid period
+  // in the capture (after a transport start between grid lines, the whole loop does).
+  bool refilled = false;
+  if (buffersReady() && !playsBehindRecording() && (liveUntilGridLine || recordIndex < length)) {
+    const int64_t o = recordIndex % length;
+    const int64_t end = captureEnd();
+    copyFromCapture(end - o, length - o, o);
+    if (liveUntilGridLine) copyFromCapture(end, o, 0);
+    recordIndex = static_cast<int32_t>(length);  // the live input continues beyond the loop
+    liveUntilGridLine = false;
+    refilled = true;
+  }
   // Re-derive the play position from the bar grid.
   const double old = playPosition;
   playPosition = static_cast<double>(r);
-  if (old != playPosition) {
+  if (old != playPosition || refilled) {
     wrapFade.stop();
     startFadeFromLastOutput(changeFade);
   }

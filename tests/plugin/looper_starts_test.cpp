@@ -201,6 +201,7 @@ TEST_F(LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio) {
     bool doubleSpeed;
     Start how;
     int64_t length;
+    bool reverseInFirstPass = false;  // reverse switched on while the first pass is live
   };
   const Case cases[] = {
       {"reversed bar on a bar line", kBar, true, false, kOnTheBeat, 4 * kBeat},
@@ -210,6 +211,9 @@ TEST_F(LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio) {
       {"double-speed sixteenth by fast sync", kSixteenth, false, true, kFastSync, kBeat / 4},
       {"reversed quarter at a transport start", kQuarter, true, false, kTransportStart, kBeat},
       {"double-speed quarter at a transport start", kQuarter, false, true, kTransportStart, kBeat},
+      {"bar started on a bar line, reversed in its live first pass", kBar, false, false, kOnTheBeat, 4 * kBeat, true},
+      {"quarter reversed in its live first pass after a transport start", kQuarter, false, false, kTransportStart,
+       kBeat, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -228,7 +232,9 @@ TEST_F(LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio) {
       s.set(0, 1.0);
       s.block();
       s.playing = true;
-      s.song = 0;  // and starts again at the song start with the loop on
+      // It starts again with the loop on: at the song start, or between two beats.
+      s.song = c.reverseInFirstPass ? blockAt(0.3) : 0;
+      start = s.song;
     } else {
       // A reversed bar started in the middle of the bar comes in at beat 14; the others at the
       // next bar line (beat 16), or at once for fast sync.
@@ -239,6 +245,10 @@ TEST_F(LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio) {
       start = c.how == kFastSync ? s.song : (s.song + kBeat - 1) / kBeat * kBeat;
     }
     const int64_t startIndex = c.how == kTransportStart ? static_cast<int64_t>(s.in.size()) : -1;
+    if (c.reverseInFirstPass) {
+      s.until(start + kBeat / 3);
+      s.set(3, 1.0);
+    }
     s.until(start + 3 * c.length + kFade);
     const int64_t first = startIndex >= 0 ? startIndex : s.at(start);
     ASSERT_GE(first, 0);
