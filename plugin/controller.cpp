@@ -40,6 +40,23 @@ const TChar* tchar (const std::u16string& s)
 	return reinterpret_cast<const TChar*> (s.c_str ());
 }
 
+// A value from the host made safe for the parameter objects' lookups: not a number becomes the
+// parameter's default, anything else is held to [0, 1].
+ParamValue usable (ParamID id, ParamValue v)
+{
+	if (std::isnan (v))
+		return id < static_cast<ParamID> (kNumEngineParams) ? kParams[id].defaultValue : 0.0;
+	return std::clamp (v, 0.0, 1.0);
+}
+
+// Row int(v * scale) of a display table with the given number of rows, or -1 off the table;
+// the range is checked before the conversion to int.
+int tableRow (ParamValue v, int scale, int rows)
+{
+	const double x = v * scale;
+	return (x > -1.0 && x < rows) ? static_cast<int> (x) : -1;
+}
+
 } // namespace
 
 VampletController::VampletController () = default;
@@ -222,19 +239,22 @@ tresult PLUGIN_API VampletController::setComponentState (IBStream* state)
 tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamValue v,
                                                              String128 string)
 {
+	if (!string)
+		return kInvalidArgument;
 	std::string text;
 	switch (id)
 	{
 		case kParamLoopSize:
 		{
-			const int k = static_cast<int> (v * 5);
-			text = (k >= 0 && k < kNumLoopSizeDisplay) ? kLoopSizeDisplay[k] : "";
+			// Off the table the display is empty, as for values the host never sends.
+			const int k = tableRow (std::isnan (v) ? usable (id, v) : v, 5, kNumLoopSizeDisplay);
+			text = k >= 0 ? kLoopSizeDisplay[k] : "";
 			break;
 		}
 		case kParamFxId:
 		{
-			const int k = static_cast<int> (v * 7);
-			text = (k >= 0 && k < kNumEffectNames) ? kEffectNames[k] : "";
+			const int k = tableRow (std::isnan (v) ? usable (id, v) : v, 7, kNumEffectNames);
+			text = k >= 0 ? kEffectNames[k] : "";
 			break;
 		}
 		case kParamPitch:
@@ -242,23 +262,62 @@ tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamVa
 			const ParamDesc& d = kParams[kParamPitch];
 			if (!getParameterObject (id))
 				return kResultFalse;
-			const int plain = static_cast<int> (d.minPlain + (d.maxPlain - d.minPlain) * v);
+			const int plain =
+			    static_cast<int> (d.minPlain + (d.maxPlain - d.minPlain) * usable (id, v));
 			text = std::to_string (plain);
 			break;
 		}
 		default:
-			return EditControllerEx1::getParamStringByValue (id, v, string);
+			// The list parameters look their entry up by index: never hand them one outside.
+			return EditControllerEx1::getParamStringByValue (id, usable (id, v), string);
 	}
 	StringConvert::convert (text, string, 128);
 	return kResultOk;
 }
 
+tresult PLUGIN_API VampletController::getParamValueByString (ParamID id, TChar* string,
+                                                             ParamValue& valueNormalized)
+{
+	if (!string)
+		return kInvalidArgument;
+	// The SDK's parsers take "nan", "inf" and plain numbers beyond the range as they come.
+	ParamValue v = 0.0;
+	const tresult result = EditControllerEx1::getParamValueByString (id, string, v);
+	if (result != kResultOk || !std::isfinite (v))
+		return kResultFalse;
+	valueNormalized = std::clamp (v, 0.0, 1.0);
+	return kResultOk;
+}
+
+ParamValue PLUGIN_API VampletController::normalizedParamToPlain (ParamID id, ParamValue value)
+{
+	return EditControllerEx1::normalizedParamToPlain (id, usable (id, value));
+}
+
+ParamValue PLUGIN_API VampletController::plainParamToNormalized (ParamID id, ParamValue plain)
+{
+	const ParamValue v = EditControllerEx1::plainParamToNormalized (id, plain);
+	return usable (id, v);
+}
+
 tresult PLUGIN_API VampletController::setParamNormalized (ParamID id, ParamValue value)
 {
+	// Not a number is no value: refused, the parameter keeps its own. The SDK holds the rest to
+	// [0, 1].
+	if (std::isnan (value))
+		return kInvalidArgument;
 	tresult result = EditControllerEx1::setParamNormalized (id, value);
 	if (result == kResultOk && id == static_cast<ParamID> (kParamProgram) && componentHandler)
 		componentHandler->restartComponent (kParamValuesChanged);
 	return result;
+}
+
+tresult PLUGIN_API VampletController::getUnitInfo (int32 unitIndex, UnitInfo& info)
+{
+	// The SDK looks the index up with a checked access that throws.
+	if (unitIndex < 0 || unitIndex >= getUnitCount ())
+		return kResultFalse;
+	return EditControllerEx1::getUnitInfo (unitIndex, info);
 }
 
 IPlugView* PLUGIN_API VampletController::createView (FIDString)

@@ -34,7 +34,12 @@ public:
 	tresult PLUGIN_API getState (IBStream* state) SMTG_OVERRIDE;
 	tresult PLUGIN_API getParamStringByValue (ParamID id, ParamValue valueNormalized,
 	                                          String128 string) SMTG_OVERRIDE;
+	tresult PLUGIN_API getParamValueByString (ParamID id, TChar* string,
+	                                          ParamValue& valueNormalized) SMTG_OVERRIDE;
+	ParamValue PLUGIN_API normalizedParamToPlain (ParamID id, ParamValue value) SMTG_OVERRIDE;
+	ParamValue PLUGIN_API plainParamToNormalized (ParamID id, ParamValue plain) SMTG_OVERRIDE;
 	tresult PLUGIN_API setParamNormalized (ParamID id, ParamValue value) SMTG_OVERRIDE;
+	tresult PLUGIN_API getUnitInfo (int32 unitIndex, UnitInfo& info) SMTG_OVERRIDE;
 	IPlugView* PLUGIN_API createView (FIDString name) SMTG_OVERRIDE;
 	tresult PLUGIN_API setKnobMode (KnobMode mode) SMTG_OVERRIDE;
 	int32 PLUGIN_API getProgramListCount () SMTG_OVERRIDE;

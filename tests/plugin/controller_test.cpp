@@ -263,3 +263,72 @@ TEST_F (Controller, SavedViewSizeIsReadAtStart)
 	std::memcpy (&size, state.data () + 16, 8);
 	EXPECT_DOUBLE_EQ (size, 0.5);
 }
+
+TEST_F (Controller, HostValuesOutsideTheRangeAreAnsweredSafely)
+{
+	const double nan = std::numeric_limits<double>::quiet_NaN ();
+	const double inf = std::numeric_limits<double>::infinity ();
+	const double bad[] = {-0.5, -1.0, nan, inf, -inf, 1.5, 1e300, -1e300};
+	for (int32 i = 0; i < controller->getParameterCount (); ++i)
+	{
+		ParameterInfo info {};
+		ASSERT_EQ (controller->getParameterInfo (i, info), kResultOk);
+		const ParamID id = info.id;
+		const bool ownTable = id == 1 || id == 5; // own strings: off the table shows ""
+		for (double v : bad)
+		{
+			std::string shown;
+			EXPECT_NO_THROW (shown = display (id, v)) << "ID " << id << " at " << v;
+			EXPECT_EQ (lastResult, kResultOk) << "ID " << id << " at " << v;
+			// Not a number shows the default; others show the nearest end of the range.
+			const std::string expected = std::isnan (v) ? display (id, info.defaultNormalizedValue)
+			                             : ownTable     ? std::string ()
+			                                            : display (id, v < 0 ? 0.0 : 1.0);
+			EXPECT_EQ (shown, expected) << "ID " << id << " at " << v;
+
+			ParamValue plain = 0, normalized = 0;
+			EXPECT_NO_THROW (plain = controller->normalizedParamToPlain (id, v));
+			EXPECT_NO_THROW (normalized = controller->plainParamToNormalized (id, v));
+			EXPECT_TRUE (std::isfinite (plain)) << "ID " << id << " at " << v;
+			EXPECT_TRUE (normalized >= 0.0 && normalized <= 1.0) << "ID " << id << " at " << v;
+
+			// Not a number is refused; infinities end at the range's ends.
+			const double before = controller->getParamNormalized (id);
+			const tresult set = controller->setParamNormalized (id, v);
+			const double after = controller->getParamNormalized (id);
+			if (std::isnan (v))
+			{
+				EXPECT_NE (set, kResultOk) << "ID " << id;
+				EXPECT_EQ (after, before) << "ID " << id;
+			}
+			else
+				EXPECT_TRUE (after >= 0.0 && after <= 1.0) << "ID " << id << " at " << v;
+		}
+
+		const char* garbage[] = {"", "garbage", "nan", "inf", "-inf", "1e309", "2.5", "-3", "1000",
+		                         "0x7fffffffffffffff", "\xff\xfe"};
+		for (const char* g : garbage)
+		{
+			String128 s {};
+			vamplet::host::utf8ToUtf16 (g, reinterpret_cast<char16_t*> (s), 128);
+			ParamValue v = 0.25;
+			tresult r = kResultOk;
+			EXPECT_NO_THROW (r = controller->getParamValueByString (id, s, v));
+			if (r == kResultOk)
+				EXPECT_TRUE (v >= 0.0 && v <= 1.0) << "ID " << id << " from '" << g << "' gave " << v;
+		}
+		ParamValue v = 0;
+		EXPECT_EQ (controller->getParamValueByString (id, nullptr, v), kInvalidArgument);
+		EXPECT_EQ (controller->getParamStringByValue (id, 0.5, nullptr), kInvalidArgument);
+	}
+
+	FUnknownPtr<IUnitInfo> units (controller);
+	ASSERT_TRUE (units);
+	for (int32 index : {-1, 2, 1000})
+	{
+		UnitInfo info {};
+		tresult r = kResultOk;
+		EXPECT_NO_THROW (r = units->getUnitInfo (index, info)) << index;
+		EXPECT_EQ (r, kResultFalse) << index;
+	}
+}
