@@ -76,8 +76,7 @@ constexpr ParamDesc kParams[kNumEngineParams] = {
     {kParamFxId, "Loop%d Fx Id", ParamKind::Plain, 0, kAutomate, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1},
     {kParamFxParam, "Loop%d param", ParamKind::Plain, 0, kAutomate, kUnitLoop1, 0.5, 0.5, nullptr, 0, 0, 1},
     {kParamDryWet, "Loop%d dry/wet", ParamKind::Plain, 0, kAutomate, kUnitLoop1, 1.0, 1.0, nullptr, 0, 0, 1},
-    // Free pitch starts on while the host's default stays off.
-    {kParamFreePitch, "Loop%d freepitch", ParamKind::StringList, 1, kAutomate | kList, kUnitLoop1, 0.0, 1.0, kOffOnEntries, 2, 0, 1},
+    {kParamFreePitch, "Loop%d freepitch", ParamKind::StringList, 1, kAutomate | kList, kUnitLoop1, 1.0, 1.0, kOffOnEntries, 2, 0, 1},
     // The program list parameter: list and program change, not automatable.
     {kParamProgram, kProgramListTitle, ParamKind::ProgramList, 0, kList | ParameterInfo::kIsProgramChange, kUnitRoot, 0.0, 0.0, kProgramEntries, 1, 0, 0},
     {kParamBypass, "Bypass", ParamKind::Plain, 1, kAutomate | ParameterInfo::kIsBypass, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1},

@@ -94,7 +94,7 @@ TEST_F (Controller, PublishesThirteenParametersInHostOrder)
 	    {5, "Loop1 Fx Id", 0, A, 0, 0.0, 0.0},
 	    {7, "Loop1 dry/wet", 0, A, 1, 1.0, 1.0},
 	    {6, "Loop1 param", 0, A, 1, 0.5, 0.5},
-	    {8, "Loop1 freepitch", 1, A | L, 1, 0.0, 1.0},
+	    {8, "Loop1 freepitch", 1, A | L, 1, 1.0, 1.0},
 	    {11, "knob speed", 0, A, 0, 1.0, 1.0},
 	    {13, "fastsync", 1, A | L, 0, 1.0, 1.0},
 	    {9, "Factory Presets", 0, L | ParameterInfo::kIsProgramChange, 0, 0.0, 0.0},
@@ -330,5 +330,34 @@ TEST_F (Controller, HostValuesOutsideTheRangeAreAnsweredSafely)
 		tresult r = kResultOk;
 		EXPECT_NO_THROW (r = units->getUnitInfo (index, info)) << index;
 		EXPECT_EQ (r, kResultFalse) << index;
+	}
+}
+
+TEST_F (Controller, EveryDefaultIsTheValueTheEngineStartsWith)
+{
+	// A host copies the defaults when it inserts the plug-in and when it reloads a session
+	// without the plug-in's own state: they must be what the engine plays at first.
+	std::vector<char> chunk;
+	ASSERT_TRUE (instance->getComponentState (chunk));
+	ASSERT_EQ (chunk.size (), 120u);
+	struct Expected
+	{
+		ParamID id;
+		double value; // what a fresh engine holds
+	} expected[] = {{0, 0.0}, {1, 0.0}, {2, 0.5}, {3, 0.0}, {4, 0.0},  {5, 0.0},  {6, 0.5},
+	                {7, 1.0}, {8, 1.0}, {9, 0.0}, {10, 0.0}, {11, 1.0}, {13, 1.0}};
+	ASSERT_EQ (controller->getParameterCount (), 13);
+	for (const Expected& e : expected)
+	{
+		double engine = -1;
+		std::memcpy (&engine, chunk.data () + 8 + 8 * e.id, 8);
+		EXPECT_EQ (engine, e.value) << "ID " << e.id;
+		ParameterInfo info {};
+		for (int32 i = 0; i < controller->getParameterCount (); ++i)
+			if (controller->getParameterInfo (i, info) == kResultOk && info.id == e.id)
+				break;
+		ASSERT_EQ (info.id, e.id);
+		EXPECT_EQ (info.defaultNormalizedValue, engine) << "ID " << e.id;
+		EXPECT_EQ (controller->getParamNormalized (e.id), engine) << "ID " << e.id;
 	}
 }
