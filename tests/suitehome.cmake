@@ -3,8 +3,9 @@
 #   MODE=record: empties SUITE_HOME and writes a snapshot of the real home directories to STATE.
 #   MODE=verify: fails when the real home directories differ from STATE, or when a test of the
 #                suite in BUILD_DIR runs without HOME=SUITE_HOME; then removes SUITE_HOME.
-# The snapshot holds the top-level names of each home and every entry (type, size, time,
-# mode) of the two folders the plug-in and the host tools write to: .tonegrove and .vst3.
+# The snapshot holds every entry (type, size, time, mode) of the folders the plug-in, the host
+# tools and the scripts write to: .tonegrove and .vst3. The rest of a home is left out, since
+# programs outside the suite (profilers, editors) change it on a shared machine.
 cmake_minimum_required(VERSION 3.22)
 
 function(snapshot out)
@@ -13,7 +14,6 @@ function(snapshot out)
       { printf '%s\n' "$HOME"; getent passwd "$(id -u)" | cut -d: -f6; } | sort -u |
       while IFS= read -r h; do
         [ -n "$h" ] && [ -d "$h" ] || continue
-        find "$h" -mindepth 1 -maxdepth 1 -printf '%p\n'
         find "$h/.tonegrove" "$h/.vst3" -printf '%p %y %s %T@ %m\n' 2>/dev/null
       done | LC_ALL=C sort]]
     OUTPUT_VARIABLE text RESULT_VARIABLE rc)
