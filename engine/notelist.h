@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The notes the engine saw, handed from the audio thread to the user-interface thread.
 // Single producer (audio thread: add), single consumer (the processor's timer: take).
-// The list keeps the latest notes since the last take modulo its 128 slots: after 128 more
-// notes the count starts again from 0, so a burst of 130 notes leaves the last 2.
+// The list holds the 128 oldest notes not yet taken. When it is full, a new note is dropped
+// and counted instead of overwriting a slot the timer may be reading.
 #pragma once
 
 #include <atomic>
@@ -27,20 +27,27 @@ public:
 	static constexpr uint32_t kSlots = 128;
 	static constexpr int kBytes = kSlots * sizeof (NoteRecord);
 
-	// Audio thread.
+	// Audio thread. A slot is written only after the timer has released it.
 	void add (int32_t kind, int32_t pitch, int32_t sampleOffset, int32_t velocity)
 	{
 		const uint32_t w = written.load (std::memory_order_relaxed);
+		if (w - taken.load (std::memory_order_acquire) >= kSlots)
+		{
+			dropped.fetch_add (1, std::memory_order_relaxed);
+			return;
+		}
 		records[w % kSlots] = NoteRecord {kind, pitch, sampleOffset, velocity};
 		written.store (w + 1, std::memory_order_release);
 	}
 
-	// Notes added since the last take, counted modulo the slots.
+	// Notes added and not yet taken, 0 to 128.
 	uint32_t count () const
 	{
-		return (written.load (std::memory_order_acquire) - taken.load (std::memory_order_acquire)) %
-		       kSlots;
+		return written.load (std::memory_order_acquire) - taken.load (std::memory_order_acquire);
 	}
+
+	// Notes that found the list full, since construction.
+	uint32_t droppedCount () const { return dropped.load (std::memory_order_relaxed); }
 
 	// Audio thread, at the end of a block with events.
 	void markPendingIfAny ()
@@ -53,21 +60,22 @@ public:
 	bool takePendingFlag () { return pending.exchange (false, std::memory_order_acq_rel); }
 	bool isPending () const { return pending.load (std::memory_order_acquire); }
 
-	// Timer routine: copies the pending records, oldest first, into dst (capacity bytes) and
-	// marks them taken. Returns the number of bytes copied.
+	// Timer routine: copies the waiting records, oldest first, into dst (capacity bytes) and
+	// releases their slots. Records that do not fit stay for the next take. Returns the
+	// number of bytes copied.
 	int take (void* dst, int capacity)
 	{
 		const uint32_t w = written.load (std::memory_order_acquire);
 		const uint32_t t = taken.load (std::memory_order_relaxed);
-		uint32_t k = (w - t) % kSlots;
+		uint32_t k = w - t;
 		const uint32_t fit = capacity > 0 ? static_cast<uint32_t> (capacity) / sizeof (NoteRecord) : 0;
 		if (k > fit)
 			k = fit;
 		auto* out = static_cast<unsigned char*> (dst);
 		for (uint32_t i = 0; i < k; ++i)
-			std::memcpy (out + i * sizeof (NoteRecord), &records[(w - k + i) % kSlots],
+			std::memcpy (out + i * sizeof (NoteRecord), &records[(t + i) % kSlots],
 			             sizeof (NoteRecord));
-		taken.store (w, std::memory_order_release);
+		taken.store (t + k, std::memory_order_release);
 		return static_cast<int> (k * sizeof (NoteRecord));
 	}
 
@@ -75,6 +83,7 @@ private:
 	NoteRecord records[kSlots] {};
 	std::atomic<uint32_t> written {0};
 	std::atomic<uint32_t> taken {0};
+	std::atomic<uint32_t> dropped {0};
 	std::atomic<bool> pending {false};
 };
 

@@ -148,23 +148,25 @@ TEST (MidiTriggering, ClearAndResetTheTable)
 	EXPECT_EQ (engine.getParameter (0), 1.0);
 }
 
-TEST (MidiTriggering, ABurstOf130NotesLeavesTheLastTwo)
+TEST (MidiTriggering, AFullNoteListKeepsTheOldestAndCountsTheDropped)
 {
-	TestHome home;
 	VampletFX engine;
 	engine.startProcessMIDI ();
 	for (int i = 0; i < 130; ++i)
 		engine.noteOn (i % 128, 1, i);
 	engine.endProcessMIDI ();
+	EXPECT_EQ (engine.pendingNotes.droppedCount (), 2u);
 	auto notes = drain (engine);
-	ASSERT_EQ (notes.size (), 2u);
-	EXPECT_EQ (notes[0].sampleOffset, 128);
-	EXPECT_EQ (notes[1].sampleOffset, 129);
+	ASSERT_EQ (notes.size (), 128u);
+	for (int i = 0; i < 128; ++i)
+		EXPECT_EQ (notes[i].sampleOffset, i);
 
-	// Exactly 128 notes wrap the count to 0: nothing is pending and nothing is sent.
+	// Exactly 128 notes fill the list: all of them are pending, none dropped.
 	engine.startProcessMIDI ();
 	for (int i = 0; i < 128; ++i)
 		engine.noteOn (50, 1, i);
 	engine.endProcessMIDI ();
-	EXPECT_FALSE (engine.pendingNotes.isPending ());
+	EXPECT_TRUE (engine.pendingNotes.isPending ());
+	EXPECT_EQ (drain (engine).size (), 128u);
+	EXPECT_EQ (engine.pendingNotes.droppedCount (), 2u);
 }

@@ -137,3 +137,58 @@ TEST_F (Handover, ConcurrentTimerSeesWhatAnAlternatingRunSees)
 	EXPECT_EQ (got.notes.size (), reference.notes.size ());
 	EXPECT_TRUE (got.notes == reference.notes) << "notes differ in order or content";
 }
+
+TEST_F (Handover, AFloodOfNotesKeepsTheOldestInOrderAndCountsTheRest)
+{
+	// Each block brings more notes than the list holds, while the timer drains it from another
+	// thread: every note that arrives is whole, in order and sent once; the others are counted.
+	constexpr int kFloodBlocks = 2000;
+	constexpr int kNotesPerBlock = 200;
+	constexpr int kFrames = 256;
+	activate (kFrames);
+	std::atomic<bool> done {false};
+	std::thread ui ([&] {
+		while (!done.load ())
+			tick ();
+		tick ();
+	});
+	std::thread audio ([&] {
+		rig::Block block (2, 2, kFrames);
+		vamplet::host::EventList events (kNotesPerBlock);
+		for (int b = 0; b < kFloodBlocks; ++b)
+		{
+			events.clear ();
+			for (int i = 0; i < kNotesPerBlock; ++i)
+			{
+				Event e {};
+				e.type = Event::kNoteOnEvent;
+				e.sampleOffset = i;
+				e.noteOn.pitch = int16 (b);
+				e.noteOn.velocity = 0.5f;
+				events.addEvent (e);
+			}
+			block.data.inputEvents = &events;
+			processor->process (block.data);
+		}
+		done.store (true);
+	});
+	audio.join ();
+	ui.join ();
+
+	const std::vector<unsigned char> bytes = collect (*peer).notes;
+	ASSERT_EQ (bytes.size () % 16, 0u);
+	std::vector<vamplet::NoteRecord> notes (bytes.size () / 16);
+	std::memcpy (notes.data (), bytes.data (), bytes.size ());
+	long last = -1;
+	for (const auto& n : notes)
+	{
+		ASSERT_EQ (n.kind, 1);
+		ASSERT_EQ (n.velocity, 63);
+		const long order = long (n.pitch) * kNotesPerBlock + n.sampleOffset;
+		ASSERT_GT (order, last) << "a note out of order or sent twice";
+		last = order;
+	}
+	const uint32_t dropped = engine->pendingNotes.droppedCount ();
+	EXPECT_GT (dropped, 0u);
+	EXPECT_EQ (notes.size () + dropped, size_t (kFloodBlocks) * kNotesPerBlock);
+}
