@@ -109,22 +109,31 @@ TEST_F (Handover, ConcurrentTimerSeesWhatAnAlternatingRunSees)
 	rig::ProcessorRig concurrent;
 	concurrent.activate (kBlock);
 	std::atomic<bool> done {false};
+	std::atomic<int> ticks {0};
 	std::thread ui ([&] {
 		while (!done.load ())
 		{
 			concurrent.tick ();
+			ticks.fetch_add (1);
 			std::this_thread::sleep_for (std::chrono::microseconds (300));
 		}
 		concurrent.tick ();
 	});
 	std::thread audio ([&] {
 		Feeder feeder (concurrent.processor);
+		int mark = 0;
 		for (int b = 0; b < kBlocks; ++b)
 		{
 			feeder.run (b);
-			// Stay well inside what the ring and the note list hold between two ticks.
-			if (b % 8 == 7)
-				std::this_thread::sleep_for (std::chrono::microseconds (400));
+			// Stay well inside what the ring and the note list hold between two ticks (128
+			// blocks), however busy the machine: every 32 blocks, wait until a whole tick has
+			// run since the last wait.
+			if (b % 32 == 31)
+			{
+				while (ticks.load () < mark + 2)
+					std::this_thread::yield ();
+				mark = ticks.load ();
+			}
 		}
 		done.store (true);
 	});
