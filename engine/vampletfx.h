@@ -340,6 +340,8 @@ class VampletFX {
   NoteList pendingNotes;
   // Entry n: the loop slot that MIDI note n drives, -1 for none.
   int32_t midiAssign[kMidiNotes] = {};
+  // Entries this engine changed (learn, clear, reset): only these go back to the file.
+  bool midiAssignChanged[kMidiNotes] = {};
   bool learnMode = false;
   int32_t learnSlot = -1;
 

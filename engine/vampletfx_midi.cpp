@@ -5,8 +5,11 @@
 #include "engine/userfolders.h"
 #include "engine/vampletfx.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace vamplet {
 
@@ -15,6 +18,67 @@ namespace {
 bool isMidiNote (int pitch)
 {
 	return pitch >= 0 && pitch < VampletFX::kMidiNotes;
+}
+
+// The table file as this engine understands it: exactly 512 bytes, every entry a slot
+// (0..127) or -1. Anything else belongs to a program that knows more, and is left alone.
+enum class TableFile
+{
+	Missing,
+	Understood,
+	Foreign
+};
+
+TableFile readTableFile (const std::string& path, int32_t (&entries)[VampletFX::kMidiNotes])
+{
+	FILE* f = std::fopen (path.c_str (), "rb");
+	if (!f)
+		return errno == ENOENT ? TableFile::Missing : TableFile::Foreign;
+	unsigned char bytes[VampletFX::kMidiAssignBytes + 1];
+	const size_t got = std::fread (bytes, 1, sizeof (bytes), f);
+	const bool failed = std::ferror (f) != 0;
+	std::fclose (f);
+	if (failed || got != VampletFX::kMidiAssignBytes)
+		return TableFile::Foreign;
+	for (int n = 0; n < VampletFX::kMidiNotes; ++n)
+	{
+		std::memcpy (&entries[n], bytes + 4 * n, 4);
+		if (entries[n] < -1 || entries[n] > 127)
+			return TableFile::Foreign;
+	}
+	return TableFile::Understood;
+}
+
+// Writes the whole table to a temporary file in the same folder and renames it over path, so
+// a crash leaves either the old table or the new one. Never creates the folder.
+bool writeTableFile (const std::string& path, const int32_t (&entries)[VampletFX::kMidiNotes])
+{
+	unsigned char bytes[VampletFX::kMidiAssignBytes];
+	for (int n = 0; n < VampletFX::kMidiNotes; ++n)
+		std::memcpy (bytes + 4 * n, &entries[n], 4);
+	std::string temp = path + ".XXXXXX";
+	const int fd = mkstemp (&temp[0]);
+	if (fd < 0)
+		return false;
+	struct stat old {};
+	const mode_t mode = stat (path.c_str (), &old) == 0 ? (old.st_mode & 07777) : 0644;
+	bool ok = fchmod (fd, mode) == 0;
+	size_t done = 0;
+	while (ok && done < sizeof (bytes))
+	{
+		const ssize_t n = write (fd, bytes + done, sizeof (bytes) - done);
+		if (n < 0 && errno == EINTR)
+			continue;
+		ok = n > 0;
+		if (ok)
+			done += static_cast<size_t> (n);
+	}
+	ok = ok && fsync (fd) == 0;
+	ok = close (fd) == 0 && ok;
+	ok = ok && std::rename (temp.c_str (), path.c_str ()) == 0;
+	if (!ok)
+		unlink (temp.c_str ());
+	return ok;
 }
 
 } // namespace
@@ -55,18 +119,33 @@ void VampletFX::loadMidiAssign ()
 
 void VampletFX::saveMidiAssign ()
 {
+	bool changed = false;
+	for (bool c : midiAssignChanged)
+		changed = changed || c;
+	if (!changed)
+		return;
 	const std::string path = midiAssignFilePath ();
 	if (path.empty ())
 		return;
-	// Never creates the folder: without the sibling's folder nothing is written.
-	FILE* f = std::fopen (path.c_str (), "wb");
-	if (!f)
+	// The file as it is now (another program may have written it since this engine read it),
+	// with only this engine's changes laid over it.
+	int32_t entries[kMidiNotes];
+	const TableFile file = readTableFile (path, entries);
+	if (file == TableFile::Foreign)
 		return;
-	unsigned char bytes[kMidiAssignBytes];
+	if (file == TableFile::Missing)
+		std::memcpy (entries, midiAssign, sizeof (entries));
+	bool differs = file == TableFile::Missing;
 	for (int n = 0; n < kMidiNotes; ++n)
-		std::memcpy (bytes + 4 * n, &midiAssign[n], 4);
-	std::fwrite (bytes, 1, sizeof (bytes), f);
-	std::fclose (f);
+		if (midiAssignChanged[n] && entries[n] != midiAssign[n])
+		{
+			entries[n] = midiAssign[n];
+			differs = true;
+		}
+	// Written changes are not written again; a failed write is tried again at the next save.
+	if (!differs || writeTableFile (path, entries))
+		for (bool& c : midiAssignChanged)
+			c = false;
 }
 
 void VampletFX::setSampleIdToAssign (int slotIndex)
@@ -77,14 +156,19 @@ void VampletFX::setSampleIdToAssign (int slotIndex)
 
 void VampletFX::clearMidiAssign (int slotIndex)
 {
-	for (auto& entry : midiAssign)
-		if (entry == slotIndex)
-			entry = -1;
+	for (int n = 0; n < kMidiNotes; ++n)
+		if (midiAssign[n] == slotIndex)
+		{
+			midiAssign[n] = -1;
+			midiAssignChanged[n] = true;
+		}
 }
 
 void VampletFX::resetMidiAssign (int)
 {
 	setDefaultMidiAssign ();
+	for (bool& c : midiAssignChanged)
+		c = true;
 	saveMidiAssign ();
 }
 
@@ -113,6 +197,7 @@ void VampletFX::noteOn (int pitch, int velocity, int sampleOffset)
 	if (learnMode && learnSlot == 0)
 	{
 		midiAssign[pitch] = 0;
+		midiAssignChanged[pitch] = true;
 		learnMode = false;
 	}
 	else if (midiAssign[pitch] != 0)

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <sys/stat.h>
 #include <vector>
 
@@ -98,12 +99,73 @@ TEST (MidiTriggering, TableFileAddsNotesAndBadContentKeepsDefaults)
 	}
 }
 
-TEST (MidiTriggering, EveryEngineWritesTheTableBackButNeverMakesTheFolder)
+TEST (MidiTriggering, TheTableFileIsWrittenOnlyWhenThisEngineChangedIt)
+{
+	// The file belongs to a sibling program too, and hosts create and destroy engines on
+	// every scan: an engine that changed nothing leaves it alone, whatever it holds.
+	const std::string understood = tableBytes ({{60, 0}, {36, -1}});
+	struct Case
+	{
+		const char* what;
+		std::string bytes;
+	} cases[] = {
+	    {"a table with -1 for a default note", understood},
+	    {"an entry of 200", tableBytes ({{60, 200}})},
+	    {"a 300-byte file", understood.substr (0, 300)},
+	    {"a 600-byte file", understood + std::string (88, '\x7f')},
+	};
+	for (const auto& c : cases)
+	{
+		TestHome home;
+		home.write (kTable, c.bytes);
+		struct stat before {};
+		ASSERT_EQ (stat (home.file (kTable).c_str (), &before), 0);
+		{
+			VampletFX engine;
+			engine.noteOn (36, 100, 0);
+			engine.noteOff (36, 100, 0);
+		}
+		struct stat after {};
+		ASSERT_EQ (stat (home.file (kTable).c_str (), &after), 0);
+		EXPECT_TRUE (home.read (kTable) == c.bytes) << c.what << ": content changed";
+		EXPECT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.what;
+		EXPECT_EQ (after.st_ino, before.st_ino) << c.what;
+
+		// A learned note goes only into a file this engine understood.
+		{
+			VampletFX engine;
+			engine.setSampleIdToAssign (0);
+			engine.noteOn (72, 100, 0);
+		}
+		if (c.bytes == understood)
+		{
+			const std::string written = home.read (kTable);
+			ASSERT_EQ (written.size (), 512u);
+			EXPECT_EQ (entryOf (written, 72), 0);
+			// Everything else as the file held it, not as this engine reads it.
+			std::string expected = understood;
+			const int32_t zero = 0;
+			std::memcpy (&expected[4 * 72], &zero, 4);
+			EXPECT_TRUE (written == expected) << "entries other than 72 changed";
+		}
+		else
+			EXPECT_TRUE (home.read (kTable) == c.bytes) << c.what << ": content changed";
+		// Written whole through a temporary file and a rename: nothing else in the folder.
+		size_t files = 0;
+		for (const auto& e : std::filesystem::directory_iterator (home.file (".tonegrove/Flurrix3")))
+			files += e.is_regular_file ();
+		EXPECT_EQ (files, 1u) << c.what;
+	}
+}
+
+TEST (MidiTriggering, ALearnedNoteKeepsWhatOthersWroteMeanwhileAndNeverMakesTheFolder)
 {
 	{
 		TestHome home;
 		{
 			VampletFX engine;
+			engine.setSampleIdToAssign (0);
+			engine.noteOn (72, 100, 0);
 		}
 		struct stat st {};
 		EXPECT_NE (stat (home.file (".tonegrove/Flurrix3").c_str (), &st), 0);
@@ -111,25 +173,32 @@ TEST (MidiTriggering, EveryEngineWritesTheTableBackButNeverMakesTheFolder)
 	TestHome home;
 	home.write (kTable, tableBytes ({{60, 0}}));
 	{
-		VampletFX first;
-		VampletFX second;
-		second.setSampleIdToAssign (0);
-		second.noteOn (72, 100, 0); // learned by the second engine, which goes first
-		EXPECT_EQ (second.getParameter (0), 1.0);
+		VampletFX learner;
+		VampletFX bystander;
+		learner.setSampleIdToAssign (0);
+		learner.noteOn (72, 100, 0);
+		// The sibling program assigns note 80 while both engines live.
+		home.write (kTable, tableBytes ({{60, 0}, {80, 0}}));
 	}
-	// The first engine is destroyed last and wins: its table has no note 72.
 	const std::string written = home.read (kTable);
 	ASSERT_EQ (written.size (), 512u);
 	EXPECT_EQ (entryOf (written, 60), 0);
-	EXPECT_EQ (entryOf (written, 36), 0);
-	EXPECT_EQ (entryOf (written, 38), 1);
-	EXPECT_EQ (entryOf (written, 72), -1);
+	EXPECT_EQ (entryOf (written, 72), 0);
+	EXPECT_EQ (entryOf (written, 80), 0);
+	EXPECT_EQ (entryOf (written, 36), -1);
+
+	// With the folder there but no file, a learned note makes the whole table.
+	std::filesystem::remove (home.file (kTable));
 	{
 		VampletFX engine;
 		engine.setSampleIdToAssign (0);
 		engine.noteOn (72, 100, 0);
 	}
-	EXPECT_EQ (entryOf (home.read (kTable), 72), 0);
+	const std::string made = home.read (kTable);
+	ASSERT_EQ (made.size (), 512u);
+	EXPECT_EQ (entryOf (made, 72), 0);
+	EXPECT_EQ (entryOf (made, 36), 0);
+	EXPECT_EQ (entryOf (made, 38), 1);
 }
 
 TEST (MidiTriggering, ClearAndResetTheTable)
