@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace vamplet {
 
@@ -47,38 +45,6 @@ TableFile readTableFile (const std::string& path, int32_t (&entries)[VampletFX::
 			return TableFile::Foreign;
 	}
 	return TableFile::Understood;
-}
-
-// Writes the whole table to a temporary file in the same folder and renames it over path, so
-// a crash leaves either the old table or the new one. Never creates the folder.
-bool writeTableFile (const std::string& path, const int32_t (&entries)[VampletFX::kMidiNotes])
-{
-	unsigned char bytes[VampletFX::kMidiAssignBytes];
-	for (int n = 0; n < VampletFX::kMidiNotes; ++n)
-		std::memcpy (bytes + 4 * n, &entries[n], 4);
-	std::string temp = path + ".XXXXXX";
-	const int fd = mkstemp (&temp[0]);
-	if (fd < 0)
-		return false;
-	struct stat old {};
-	const mode_t mode = stat (path.c_str (), &old) == 0 ? (old.st_mode & 07777) : 0644;
-	bool ok = fchmod (fd, mode) == 0;
-	size_t done = 0;
-	while (ok && done < sizeof (bytes))
-	{
-		const ssize_t n = write (fd, bytes + done, sizeof (bytes) - done);
-		if (n < 0 && errno == EINTR)
-			continue;
-		ok = n > 0;
-		if (ok)
-			done += static_cast<size_t> (n);
-	}
-	ok = ok && fsync (fd) == 0;
-	ok = close (fd) == 0 && ok;
-	ok = ok && std::rename (temp.c_str (), path.c_str ()) == 0;
-	if (!ok)
-		unlink (temp.c_str ());
-	return ok;
 }
 
 } // namespace
@@ -143,7 +109,10 @@ void VampletFX::saveMidiAssign ()
 			differs = true;
 		}
 	// Written changes are not written again; a failed write is tried again at the next save.
-	if (!differs || writeTableFile (path, entries))
+	unsigned char bytes[kMidiAssignBytes];
+	for (int n = 0; n < kMidiNotes; ++n)
+		std::memcpy (bytes + 4 * n, &entries[n], 4);
+	if (!differs || replaceFile (path, bytes, sizeof (bytes)))
 		for (bool& c : midiAssignChanged)
 			c = false;
 }

@@ -7,6 +7,10 @@
 #include <SimpleIni.h>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <initializer_list>
+#include <iterator>
+#include <utility>
 
 namespace vamplet {
 namespace SettingsFile {
@@ -17,7 +21,7 @@ constexpr const char* kSection = "Plugin";
 constexpr const char* kActiveKey = "active";
 constexpr const char* kSizeKey = "size";
 
-// Key names are compared with case, as written.
+// Reading goes through SimpleIni; key names are compared with case, as written.
 struct Ini
 {
 	CSimpleIniCaseA ini;
@@ -28,27 +32,110 @@ struct Ini
 		const char* v = ini.GetValue (kSection, key, nullptr);
 		return v ? v : "";
 	}
-	void set (const char* key, double value)
-	{
-		char text[64];
-		std::snprintf (text, sizeof (text), "%f", value);
-		ini.SetValue (kSection, key, text);
-	}
-	bool save (const std::string& file) { return ini.SaveFile (file.c_str (), false) == SI_OK; }
 };
 
-// Reads the file (empty when missing), applies change and writes it all back, so other
-// sections, keys and comments stay.
-template <typename Change>
-bool update (Change change)
+std::string number (double value)
+{
+	char text[64];
+	std::snprintf (text, sizeof (text), "%f", value);
+	return text;
+}
+
+// A preferences file larger than this is not ours to rewrite.
+constexpr std::streamoff kMaxFileBytes = 1 << 20;
+
+bool isBlank (char c)
+{
+	return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
+
+std::string trimmed (const std::string& s)
+{
+	size_t b = 0, e = s.size ();
+	while (b < e && isBlank (s[b]))
+		++b;
+	while (e > b && isBlank (s[e - 1]))
+		--e;
+	return s.substr (b, e - b);
+}
+
+// Sets key=value in the text of an INI file. Every line of key in a "Plugin" section is
+// rewritten; without one, the line joins the first "Plugin" section after its last key, or a
+// new section at the end. Every other line stays byte for byte: SimpleIni would write the file
+// afresh, dropping comments after the last key and lines without "=" and merging repeated
+// sections.
+std::string withKey (const std::string& text, const char* key, const std::string& value)
+{
+	const std::string eol = text.find ("\r\n") != std::string::npos ? "\r\n" : "\n";
+	std::string out;
+	bool inOurs = false, found = false;
+	size_t insertAt = std::string::npos; // after the last key line of the first section of ours
+	bool firstOursSeen = false, inFirstOurs = false;
+	for (size_t pos = 0; pos < text.size ();)
+	{
+		size_t end = text.find ('\n', pos);
+		end = end == std::string::npos ? text.size () : end + 1;
+		const std::string line = text.substr (pos, end - pos);
+		pos = end;
+		const std::string t = trimmed (line);
+		if (!t.empty () && t[0] == '[' && t.find (']') != std::string::npos)
+		{
+			inOurs = trimmed (t.substr (1, t.find (']') - 1)) == kSection;
+			inFirstOurs = inOurs && !firstOursSeen;
+			firstOursSeen = firstOursSeen || inOurs;
+			out += line;
+			if (inFirstOurs)
+				insertAt = out.size ();
+			continue;
+		}
+		const size_t eq = t.find ('=');
+		const bool keyLine = !t.empty () && t[0] != ';' && t[0] != '#' && eq != std::string::npos;
+		if (inOurs && keyLine && trimmed (t.substr (0, eq)) == key)
+		{
+			const size_t body = line.find_last_not_of ("\r\n");
+			out += std::string (key) + "=" + value + line.substr (body == std::string::npos ? 0 : body + 1);
+			found = true;
+		}
+		else
+			out += line;
+		if (inFirstOurs && keyLine)
+			insertAt = out.size ();
+	}
+	if (found)
+		return out;
+	const std::string added = std::string (key) + "=" + value + eol;
+	if (insertAt != std::string::npos)
+	{
+		// The line before may be the file's last, without a line end.
+		const bool open = insertAt > 0 && out[insertAt - 1] != '\n';
+		return out.insert (insertAt, (open ? eol : "") + added);
+	}
+	if (!out.empty () && out.back () != '\n')
+		out += eol;
+	return out + "[" + kSection + "]" + eol + added;
+}
+
+// Reads the file (empty when missing), sets the keys and writes it back whole.
+bool update (std::initializer_list<std::pair<const char*, double>> keys)
 {
 	const std::string file = settingsFilePath ();
 	if (file.empty ())
 		return false;
-	Ini ini;
-	ini.load (file);
-	change (ini);
-	return ini.save (file);
+	std::string text;
+	std::ifstream in (file, std::ios::binary);
+	if (in)
+	{
+		in.seekg (0, std::ios::end);
+		if (in.tellg () > kMaxFileBytes)
+			return false;
+		in.seekg (0);
+		text.assign (std::istreambuf_iterator<char> (in), {});
+		if (in.bad ())
+			return false;
+	}
+	for (const auto& [key, value] : keys)
+		text = withKey (text, key, number (value));
+	return replaceFile (file, text.data (), text.size ());
 }
 
 } // namespace
@@ -75,15 +162,12 @@ void read (HiddenParameters& hidden)
 
 bool saveAsDefault (double viewSize)
 {
-	return update ([viewSize] (Ini& ini) {
-		ini.set (kActiveKey, 1.0);
-		ini.set (kSizeKey, viewSize);
-	});
+	return update ({{kActiveKey, 1.0}, {kSizeKey, viewSize}});
 }
 
 bool resetDefault ()
 {
-	return update ([] (Ini& ini) { ini.set (kActiveKey, 0.0); });
+	return update ({{kActiveKey, 0.0}});
 }
 
 } // namespace SettingsFile

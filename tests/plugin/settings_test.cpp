@@ -129,6 +129,46 @@ TEST (SettingsFile, SaveAndResetKeepTheRestOfTheFile)
 	EXPECT_DOUBLE_EQ (after.getParamValue (0), 0.0);
 }
 
+TEST (SettingsFile, SavingChangesOurKeyLinesAndNothingElse)
+{
+	// Comments anywhere, lines without "=", a repeated section, spacing and line endings are
+	// other programs' business: only the lines of our two keys change.
+	struct Case
+	{
+		const char* what;
+		const char* before;
+		const char* saved; // after saving the view size 0.25
+		const char* reset; // after resetting that
+	} cases[] = {
+	    {"foreign lines and a repeated section",
+	     "; head\n[Plugin]\nsize = 0.1\nbare line\n# note\n[Other]\nk=v\n[Plugin]\nknobspeed=0.5\n"
+	     "active=0\n; comment after the last key\n",
+	     "; head\n[Plugin]\nsize=0.250000\nbare line\n# note\n[Other]\nk=v\n[Plugin]\nknobspeed=0.5\n"
+	     "active=1.000000\n; comment after the last key\n",
+	     "; head\n[Plugin]\nsize=0.250000\nbare line\n# note\n[Other]\nk=v\n[Plugin]\nknobspeed=0.5\n"
+	     "active=0.000000\n; comment after the last key\n"},
+	    {"a missing key joins the first section's keys",
+	     "[Plugin]\r\nsize=0.1\r\n; end of ours\r\n[Other]\r\nk=v",
+	     "[Plugin]\r\nsize=0.250000\r\nactive=1.000000\r\n; end of ours\r\n[Other]\r\nk=v",
+	     "[Plugin]\r\nsize=0.250000\r\nactive=0.000000\r\n; end of ours\r\n[Other]\r\nk=v"},
+	    {"no section of ours", "[Other]\nk=v",
+	     "[Other]\nk=v\n[Plugin]\nactive=1.000000\nsize=0.250000\n",
+	     "[Other]\nk=v\n[Plugin]\nactive=0.000000\nsize=0.250000\n"},
+	};
+	for (const auto& c : cases)
+	{
+		TestHome home;
+		home.write (kConf, c.before);
+		ASSERT_TRUE (SettingsFile::saveAsDefault (0.25)) << c.what;
+		EXPECT_EQ (home.read (kConf), c.saved) << c.what;
+		HiddenParameters hidden;
+		SettingsFile::read (hidden);
+		EXPECT_DOUBLE_EQ (hidden.getParamValue (0), 0.25) << c.what;
+		ASSERT_TRUE (SettingsFile::resetDefault ()) << c.what;
+		EXPECT_EQ (home.read (kConf), c.reset) << c.what;
+	}
+}
+
 TEST (SettingsFile, SaveCreatesAMissingFile)
 {
 	TestHome home;
