@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <bitset>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 
@@ -154,6 +155,16 @@ tresult PLUGIN_API Vamplet::setActive (TBool state)
 		}
 		engine->resume (processSetup.sampleRate, maxBlock);
 		applyRestoredState ();
+		// The bypass fade takes the engine's fade length at this rate.
+		const double rate = processSetup.sampleRate;
+		bypassFade.setSamplerate ((std::isfinite (rate) && rate > 0.0 && rate < 1.0e7) ? int (rate) : 0);
+		const size_t fade = static_cast<size_t> (std::max (bypassFade.size, 0));
+		if (dryLeft.size () != fade)
+		{
+			dryLeft.assign (fade, 0.0f);
+			dryRight.assign (fade, 0.0f);
+		}
+		bypassKnown = false;
 	}
 	else
 		engine->suspend ();
@@ -294,6 +305,37 @@ void Vamplet::applyEvents (ProcessData& data)
 	engine->endProcessMIDI ();
 }
 
+void Vamplet::timeInfoAt (ProcessData& data, int32 offset)
+{
+	processVstTimeInfo (data);
+	if (!data.processContext || offset == 0)
+		return;
+	// As a host that had sent blocks of the announced size would describe the piece: time
+	// runs on, the song position only while playing, and the host's cycle wraps back to its
+	// start once the position reaches its end.
+	vamplet::HostTimeInfo& t = engine->hostTime;
+	const bool rateUsable = std::isfinite (t.sampleRate) && t.sampleRate > 0.0;
+	t.continuousSamplePos += offset;
+	if (rateUsable)
+		t.systemTime += static_cast<int64> (offset * 1.0e9 / t.sampleRate);
+	if (!t.playing)
+		return;
+	t.samplePos += offset;
+	if (!t.ppqPosValid || !rateUsable || !std::isfinite (t.tempo) || !(t.tempo > 0.0))
+		return;
+	t.ppqPos += offset * t.tempo / (60.0 * t.sampleRate);
+	const double cycleLength = t.cycleEndPos - t.cycleStartPos;
+	if (t.cycleActive && cycleLength > 0.0 && t.ppqPos >= t.cycleEndPos)
+	{
+		t.ppqPos -= cycleLength;
+		if (t.ppqPos >= t.cycleEndPos)
+			t.ppqPos = t.cycleStartPos + std::fmod (t.ppqPos - t.cycleStartPos, cycleLength);
+		const double samples = t.ppqPos * 60.0 / t.tempo * t.sampleRate;
+		if (std::isfinite (samples))
+			t.samplePos = std::llround (samples);
+	}
+}
+
 // The engine's entry point for each sample width.
 void Vamplet::renderPiece (float** in, float** out, int32 n)
 {
@@ -306,14 +348,17 @@ void Vamplet::renderPiece (double** in, double** out, int32 n)
 }
 
 template <typename Sample>
-void Vamplet::renderBlock (ProcessData& data, int32 inChannels, int32 outChannels,
-                           const std::vector<Sample>& silence)
+void Vamplet::renderBlock (ProcessData& data, int32 from, int32 count, int32 inChannels,
+                           int32 outChannels, const std::vector<Sample>& silence)
 {
 	// Hosts may send blocks longer than announced: render them in pieces the engine's
-	// conversion buffers can take.
+	// conversion buffers can take, each with the transport of its own first sample, so the
+	// block sounds as the same audio would in announced-size blocks.
 	const int32 piece = std::max<int32> (1, std::min (engine->blockSize, silenceLength ()));
-	for (int32 done = 0; done < data.numSamples; done += piece)
+	for (int32 done = from; done < from + count; done += piece)
 	{
+		if (done > 0)
+			timeInfoAt (data, done);
 		Sample* in[2];
 		Sample* out[2];
 		for (int32 c = 0; c < 2; ++c)
@@ -322,11 +367,11 @@ void Vamplet::renderBlock (ProcessData& data, int32 inChannels, int32 outChannel
 			                       : const_cast<Sample*> (silence.data ());
 			out[c] = c < outChannels ? channel<Sample> (data.outputs[0], c) + done : nullptr;
 		}
-		renderPiece (in, out, std::min (piece, data.numSamples - done));
+		renderPiece (in, out, std::min (piece, from + count - done));
 	}
 }
 
-void Vamplet::render (ProcessData& data)
+void Vamplet::render (ProcessData& data, int32 from, int32 count)
 {
 	const bool haveInput = data.numInputs > 0 && data.inputs && data.inputs[0].numChannels > 0;
 	const int32 inChannels = haveInput ? std::min (data.inputs[0].numChannels, 2) : 0;
@@ -338,9 +383,16 @@ void Vamplet::render (ProcessData& data)
 	engine->numOutputChannels = outChannels;
 
 	if (data.symbolicSampleSize == kSample64)
-		renderBlock (data, inChannels, outChannels, silence64);
+		renderBlock (data, from, count, inChannels, outChannels, silence64);
 	else
-		renderBlock (data, inChannels, outChannels, silence32);
+		renderBlock (data, from, count, inChannels, outChannels, silence32);
+
+	// The engine serves two channels; any further ones are silent, never stale.
+	AudioBusBuffers& out = data.outputs[0];
+	const size_t width = sampleBytes (data);
+	for (int32 c = 2; c < out.numChannels; ++c)
+		if (void* dst = rawChannel (data, out, c))
+			std::memset (static_cast<char*> (dst) + from * width, 0, static_cast<size_t> (count) * width);
 }
 
 void Vamplet::clearOutputs (ProcessData& data)
@@ -352,20 +404,88 @@ void Vamplet::clearOutputs (ProcessData& data)
 			std::memset (dst, 0, bytes);
 }
 
-void Vamplet::bypassCopy (ProcessData& data)
+namespace {
+
+// The input channel that bypass copies to output channel c, or -1 for silence.
+int32 bypassSource (const ProcessData& data, int32 c)
 {
-	AudioBusBuffers& out = data.outputs[0];
 	const int32 inChannels = (data.numInputs > 0 && data.inputs) ? data.inputs[0].numChannels : 0;
 	if (inChannels <= 0)
-		return;
-	const size_t bytes = static_cast<size_t> (data.numSamples) * sampleBytes (data);
+		return -1;
+	return data.outputs[0].numChannels <= inChannels ? c : 0;
+}
+
+} // namespace
+
+void Vamplet::bypassCopy (ProcessData& data, int32 from, int32 count)
+{
+	AudioBusBuffers& out = data.outputs[0];
+	const size_t width = sampleBytes (data);
+	const size_t bytes = static_cast<size_t> (count) * width;
 	for (int32 c = 0; c < out.numChannels; ++c)
 	{
-		const int32 source = out.numChannels <= inChannels ? c : 0;
-		void* dst = rawChannel (data, out, c);
-		const void* src = rawChannel (data, data.inputs[0], source);
-		if (dst && src && dst != src)
-			std::memmove (dst, src, bytes);
+		auto* dst = static_cast<char*> (rawChannel (data, out, c));
+		if (!dst)
+			continue;
+		dst += from * width;
+		const int32 source = bypassSource (data, c);
+		const auto* src = source < 0 ? nullptr : static_cast<const char*> (rawChannel (data, data.inputs[0], source));
+		if (!src)
+			std::memset (dst, 0, bytes); // nothing to pass through
+		else if (src + from * width != dst)
+			std::memmove (dst, src + from * width, bytes);
+	}
+}
+
+void Vamplet::keepDry (ProcessData& data, int32 count)
+{
+	float* dry[2] = {dryLeft.data (), dryRight.data ()};
+	for (int32 c = 0; c < 2; ++c)
+	{
+		const int32 source = bypassSource (data, std::min (c, data.outputs[0].numChannels - 1));
+		const void* src = source < 0 ? nullptr : rawChannel (data, data.inputs[0], source);
+		for (int32 i = 0; i < count; ++i)
+		{
+			if (!src)
+				dry[c][i] = 0.0f;
+			else if (data.symbolicSampleSize == kSample64)
+				dry[c][i] = static_cast<float> (static_cast<const double*> (src)[i]);
+			else
+				dry[c][i] = static_cast<const float*> (src)[i];
+		}
+	}
+}
+
+void Vamplet::mixBypassFade (ProcessData& data, int32 count, bool intoBypass)
+{
+	AudioBusBuffers& out = data.outputs[0];
+	const int32 channels = std::min (out.numChannels, 2);
+	const bool wide = data.symbolicSampleSize == kSample64;
+	auto get = [&] (int32 c, int32 i) {
+		void* p = rawChannel (data, out, std::min (c, channels - 1));
+		return wide ? static_cast<float> (static_cast<double*> (p)[i]) : static_cast<float*> (p)[i];
+	};
+	auto put = [&] (int32 c, int32 i, float v) {
+		if (c >= channels)
+			return;
+		void* p = rawChannel (data, out, c);
+		if (wide)
+			static_cast<double*> (p)[i] = v;
+		else
+			static_cast<float*> (p)[i] = v;
+	};
+	for (int32 i = 0; i < count; ++i)
+	{
+		const float engineLeft = get (0, i), engineRight = get (1, i);
+		// The fade runs from the old signal to the new one.
+		float left = intoBypass ? dryLeft[i] : engineLeft;
+		float right = intoBypass ? dryRight[i] : engineRight;
+		if (intoBypass)
+			bypassFade.process (left, right, engineLeft, engineRight);
+		else
+			bypassFade.process (left, right, dryLeft[i], dryRight[i]);
+		put (0, i, left);
+		put (1, i, right);
 	}
 }
 
@@ -377,20 +497,58 @@ tresult PLUGIN_API Vamplet::process (ProcessData& data)
 	applyParameterChanges (data);
 	applyEvents (data);
 
-	// 2. Audio.
+	// 2. A block of no samples still hands the transport values to the engine.
+	if (data.numSamples == 0)
+	{
+		engine->process (nullptr, nullptr, 0);
+		if (data.numOutputs > 0 && data.outputs)
+			data.outputs[0].silenceFlags = 0;
+		return kResultOk;
+	}
+
+	// 3. Audio.
 	if (data.numOutputs <= 0 || !data.outputs)
 		return kResultOk;
 	AudioBusBuffers& out = data.outputs[0];
 	out.silenceFlags = 0;
-	if (data.numSamples <= 0 || out.numChannels <= 0)
+	if (data.numSamples < 0 || out.numChannels <= 0)
 		return kResultOk;
-	const double bypass = engine->getParameter (vamplet::kParamBypass);
-	if (!(bypass < 0.5)) // at 0.5 and above, or not a number
-		bypassCopy (data);
-	else if (silenceLength () > 0)
-		render (data);
-	else
+	if (silenceLength () <= 0)
+	{
 		clearOutputs (data); // never activated: nothing to render with
+		return kResultOk;
+	}
+
+	const double bypass = engine->getParameter (vamplet::kParamBypass);
+	const bool bypassNow = !(bypass < 0.5); // at 0.5 and above, or not a number
+	if (!bypassKnown)
+		bypassed = bypassNow;
+	else if (bypassNow != bypassed)
+	{
+		// Switched: fade from where the output is now (a fade still running restarts).
+		bypassed = bypassNow;
+		bypassFade.start ();
+	}
+	bypassKnown = true;
+	const int32 fading = std::min (data.numSamples, std::max (0, bypassFade.size - bypassFade.position));
+	if (fading > 0)
+		keepDry (data, fading);
+	if (bypassNow)
+	{
+		// The engine plays on under the fade; after it, the input passes untouched.
+		if (fading > 0)
+		{
+			render (data, 0, fading);
+			mixBypassFade (data, fading, true);
+		}
+		bypassCopy (data, fading, data.numSamples - fading);
+	}
+	else
+	{
+		render (data, 0, data.numSamples);
+		if (fading > 0)
+			mixBypassFade (data, fading, false);
+	}
 	return kResultOk;
 }
 

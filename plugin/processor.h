@@ -4,6 +4,7 @@
 // parameter chunk. The timer routine answers the editor's tick with scope bytes and notes.
 #pragma once
 
+#include "dsp/crossfader2.h"
 #include "plugin/statemailbox.h"
 #include "vst3/audioeffect.h"
 #include "vst3/timer.h"
@@ -50,13 +51,22 @@ private:
 	void applyParameterChanges (ProcessData& data);
 	void applyEvents (ProcessData& data);
 	void applyRestoredState ();
-	void render (ProcessData& data);
+	// The transport as the host would describe it `offset` samples into the block.
+	void timeInfoAt (ProcessData& data, int32 offset);
+	// Renders samples [from, from + count) of the block with the engine; channels beyond the
+	// second get silence.
+	void render (ProcessData& data, int32 from, int32 count);
 	template <typename Sample>
-	void renderBlock (ProcessData& data, int32 inChannels, int32 outChannels,
+	void renderBlock (ProcessData& data, int32 from, int32 count, int32 inChannels, int32 outChannels,
 	                  const std::vector<Sample>& silence);
 	void renderPiece (float** in, float** out, int32 n);
 	void renderPiece (double** in, double** out, int32 n);
-	void bypassCopy (ProcessData& data);
+	// Copies input to output for samples [from, from + count) (silence without an input).
+	void bypassCopy (ProcessData& data, int32 from, int32 count);
+	// Bypass crossfade: keeps the first `count` samples of what bypass would output, then mixes
+	// them with the engine's output already in the outputs.
+	void keepDry (ProcessData& data, int32 count);
+	void mixBypassFade (ProcessData& data, int32 count, bool intoBypass);
 	void clearOutputs (ProcessData& data);
 	void sendTimerMessages ();
 
@@ -70,6 +80,16 @@ private:
 	int32 silenceLength () const { return static_cast<int32> (silence32.size ()); }
 
 	::vamplet::StateMailbox restoreMailbox;
+
+	// Switching bypass crossfades between the engine's output and the input over the fade
+	// length of the engine's own crossfades. `bypassed` is the state the output is heading
+	// for; the first block after activation takes it without a fade.
+	Crossfader2 bypassFade;
+	bool bypassed = false;
+	bool bypassKnown = false;
+	// The first samples of the dry signal while a bypass fade runs (the engine may render in
+	// place over the input); sized to the fade in setActive.
+	std::vector<float> dryLeft, dryRight;
 };
 
 } // namespace Vst

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The processor object driven directly: note velocities, the bypass and missing-bus rules,
 // and the messages its timer routine sends to the connected peer.
+#include "host/plugininstance.h"
 #include "host/processbuffers.h"
 #include "processorrig.h"
 
@@ -9,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -189,4 +193,191 @@ TEST (ProcessorLifecycle, ArrangementsBeforeInitializeAreRefused)
 	EXPECT_EQ (p->setBusArrangements (&in, 1, &out, 1), kResultFalse);
 	EXPECT_EQ (p->getBusCount (kAudio, kInput), 0);
 	p->release ();
+}
+
+TEST_F (Processor, ZeroLengthBlocksStillTakeTheTransport)
+{
+	activate ();
+	ProcessContext context {};
+	context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid |
+	                ProcessContext::kProjectTimeMusicValid;
+	context.tempo = 90.0;
+	context.sampleRate = 44100.0;
+	Block empty (2, 2, 0);
+	empty.data.processContext = &context;
+	ASSERT_EQ (processor->process (empty.data), kResultOk);
+	EXPECT_TRUE (engine->transportPlaying);
+	EXPECT_DOUBLE_EQ (engine->tempo, 90.0);
+}
+
+TEST_F (Processor, OutputsWithoutASourceAreSilent)
+{
+	activate ();
+	// Bypassed without an input bus: silence, not what the buffer held.
+	engine->setParameter (10, 1.0);
+	Block noInput (0, 2, 64);
+	for (auto& c : noInput.out)
+		c.assign (64, 0.7f);
+	ASSERT_EQ (processor->process (noInput.data), kResultOk);
+	for (const auto& c : noInput.out)
+		EXPECT_EQ (c, std::vector<float> (64, 0.0f));
+
+	// Rendered onto a bus wider than stereo: channels beyond the second are silent.
+	engine->setParameter (10, 0.0);
+	Block wide (2, 4, 64);
+	for (auto& c : wide.out)
+		c.assign (64, 0.7f);
+	for (int i = 0; i < 64; ++i)
+		wide.in[0][i] = wide.in[1][i] = 0.25f;
+	ASSERT_EQ (processor->process (wide.data), kResultOk);
+	EXPECT_EQ (wide.out[0], wide.in[0]);
+	EXPECT_EQ (wide.out[1], wide.in[1]);
+	EXPECT_EQ (wide.out[2], std::vector<float> (64, 0.0f));
+	EXPECT_EQ (wide.out[3], std::vector<float> (64, 0.0f));
+}
+
+//------------------------------------------------------------------------
+// Through the built bundle, in our host with a running transport.
+//------------------------------------------------------------------------
+
+namespace {
+
+using vamplet::host::PluginInstance;
+using vamplet::host::Transport;
+
+// Left input names its sample: a ramp of small steps, exact in single precision.
+float origin (int64_t n)
+{
+	return float (n % 40000) / 65536.0f;
+}
+
+class ProcessorInHost : public ::testing::Test
+{
+protected:
+	std::unique_ptr<PluginInstance> start (double rate, int announced, int capacity = 0)
+	{
+		std::string error;
+		auto p = PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
+		EXPECT_TRUE (p) << error;
+		if (p && !p->setup (rate, announced, false, &error, capacity))
+			ADD_FAILURE () << error;
+		return p;
+	}
+
+	// Renders `total` samples (both channels carry the ramp, the right one negated) in blocks
+	// of `block`; `before(position)` may queue changes for the block starting there.
+	template <typename Before>
+	std::vector<float> render (PluginInstance& p, int64_t total, int block, Before before)
+	{
+		std::vector<float> out;
+		for (int64_t pos = 0; pos < total; pos += block)
+		{
+			before (pos);
+			for (int i = 0; i < block; ++i)
+			{
+				p.input32 (0, 0)[i] = origin (pos + i);
+				p.input32 (0, 1)[i] = -origin (pos + i);
+			}
+			EXPECT_TRUE (p.processBlock (block));
+			out.insert (out.end (), p.output32 (0, 0), p.output32 (0, 0) + block);
+		}
+		return out;
+	}
+
+	TestHome home;
+};
+
+} // namespace
+
+TEST_F (ProcessorInHost, BlocksLongerThanAnnouncedRenderLikeAnnouncedBlocks)
+{
+	// A host announces 256 samples and sends 1024. Each case switches its loop on inside beat 1
+	// and compares the long-block render with the same audio in announced-size blocks.
+	struct Case
+	{
+		const char* name;
+		double rate, tempo;
+		double size;     // loop size parameter
+		bool reverse;
+		double cycleEnd; // quarter notes; 0: no host cycle
+	};
+	const Case cases[] = {
+	    {"quarter", 44100.0, 120.0, 0.4, false, 0.0},
+	    {"reversed quarter", 44100.0, 120.0, 0.4, true, 0.0},
+	    {"one bar", 48000.0, 120.0, 0.0, false, 0.0},
+	    // A beat of 16 384 samples; the cycle end (86 272 samples) falls inside a long block.
+	    {"quarter in a cycle", 48000.0, 175.78125, 0.4, false, 5.265625},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		const int64_t beat = int64_t (c.rate * 60.0 / c.tempo);
+		const int64_t total = (10 * beat / 1024 + 1) * 1024;
+		const int64_t switchAt = (beat + beat / 3) / 1024 * 1024;
+		std::vector<float> outs[2];
+		for (int k = 0; k < 2; ++k)
+		{
+			auto p = start (c.rate, 256, 1024);
+			ASSERT_TRUE (p);
+			Transport& t = p->transport ();
+			t.tempo = c.tempo;
+			t.cycleActive = c.cycleEnd > 0.0;
+			t.cycleStart = 0.0;
+			t.cycleEnd = c.cycleEnd;
+			p->setParameter (1, c.size);
+			p->setParameter (3, c.reverse ? 1.0 : 0.0);
+			outs[k] = render (*p, total, k == 0 ? 256 : 1024, [&] (int64_t pos) {
+				if (pos == switchAt)
+					p->setParameter (0, 1.0);
+			});
+		}
+		ASSERT_EQ (outs[0].size (), outs[1].size ());
+		int64_t firstDifference = -1;
+		for (size_t n = 0; n < outs[0].size () && firstDifference < 0; ++n)
+			if (outs[0][n] != outs[1][n])
+				firstDifference = int64_t (n);
+		EXPECT_EQ (firstDifference, -1) << "announced " << outs[0][size_t (std::max<int64_t> (0, firstDifference))]
+		                                << ", long " << outs[1][size_t (std::max<int64_t> (0, firstDifference))];
+		// The loop did play.
+		EXPECT_NE (outs[0][size_t (5 * beat + 5000)], origin (5 * beat + 5000));
+	}
+}
+
+TEST_F (ProcessorInHost, BypassSwitchedWhileALoopPlaysCrossfades)
+{
+	// A slow ramp (no wrap in this stretch) looped a quarter at a time; bypass goes on inside
+	// beat 3 and off inside beat 5. A hard cut would jump by the distance between the loop and
+	// the live input (several hundredths); the 10 ms crossfade moves in small steps.
+	const int64_t beat = 22050, fade = 441;
+	auto ramp = [] (int64_t n) { return float (n) / 262144.0f; };
+	auto p = start (44100.0, 256);
+	ASSERT_TRUE (p);
+	p->setParameter (1, 0.4);
+	p->setParameter (0, 1.0);
+	const int64_t on = (3 * beat + 5000) / 256 * 256, off = (5 * beat + 3000) / 256 * 256;
+	std::vector<float> out;
+	for (int64_t pos = 0; pos < 6 * beat; pos += 256)
+	{
+		if (pos == on || pos == off)
+			p->setParameter (10, pos == on ? 1.0 : 0.0);
+		for (int i = 0; i < 256; ++i)
+			p->input32 (0, 0)[i] = p->input32 (0, 1)[i] = ramp (pos + i);
+		ASSERT_TRUE (p->processBlock (256));
+		out.insert (out.end (), p->output32 (0, 0), p->output32 (0, 0) + 256);
+	}
+	auto largestStep = [&] (int64_t from, int64_t to) {
+		float step = 0.0f;
+		for (int64_t n = from; n < to; ++n)
+			step = std::max (step, std::fabs (out[size_t (n)] - out[size_t (n - 1)]));
+		return step;
+	};
+	const float intoBypass = std::fabs (out[size_t (on - 1)] - ramp (on));
+	const float outOfBypass = std::fabs (out[size_t (off + 2 * fade)] - ramp (off + 2 * fade));
+	ASSERT_GT (intoBypass, 0.05f);
+	ASSERT_GT (outOfBypass, 0.05f);
+	EXPECT_LT (largestStep (on, on + 2 * fade), intoBypass / 8) << "hard cut " << intoBypass;
+	EXPECT_LT (largestStep (off, off + 2 * fade), outOfBypass / 8) << "hard cut " << outOfBypass;
+	// Once the fade is over, bypassed output is exactly the input.
+	for (int64_t n = on + fade; n < off; ++n)
+		ASSERT_EQ (out[size_t (n)], ramp (n)) << n;
 }
