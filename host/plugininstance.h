@@ -17,6 +17,7 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +26,7 @@ namespace vamplet::host {
 
 // The host's transport. processBlock describes it to the plug-in in the block's ProcessContext and
 // then advances it by the block length while playing. Positions are those of the next block's
-// first sample.
+// first sample; the musical position is derived from the sample count at the tempo in force.
 struct Transport {
     double tempo = 120.0;              // BPM (quarter notes per minute)
     int timeSigNumerator = 4;
@@ -203,6 +204,13 @@ private:
     bool processing_ = false;
 
     Transport transport_;
+    // Where the musical position is derived from (see advanceTransport), and the position it
+    // last derived: a caller that changes either starts a new derivation there.
+    std::int64_t anchorSamples_ = 0;
+    double anchorPpq_ = 0.0;
+    double anchorTempo_ = std::numeric_limits<double>::quiet_NaN();
+    std::int64_t derivedSamples_ = 0;
+    double derivedPpq_ = std::numeric_limits<double>::quiet_NaN();
     Steinberg::Vst::ProcessContext context_ {};
     Steinberg::Vst::ProcessData data_ {};
     AudioBuffers inputs_, outputs_;

@@ -457,3 +457,23 @@ TEST(ZamDelay, InstancesShareOneModuleAndOutliveEachOther)
     EXPECT_TRUE(b->processBlock(i, 1, o, 1, kBlock));
     EXPECT_NE(out[kBlock - 1], 0.0f);
 }
+
+TEST(ZamDelay, MusicalPositionFollowsTheSampleCount)
+{
+    // 300-sample blocks at 48 kHz, 120 BPM: 1/160 beat each, not exact in binary. Derived from
+    // the sample count the position is exactly 10 beats at sample 240 000, and after a tempo
+    // change it runs on from where the change found it.
+    auto p = loadZamDelay();
+    ASSERT_NE(p, nullptr);
+    ASSERT_TRUE(p->setup(kRate, 300));
+    Transport& t = p->transport();
+    t.tempo = 120.0;
+    while (t.samplePosition < 240000)
+        ASSERT_TRUE(p->processBlock(300));
+    EXPECT_EQ(t.samplePosition, 240000);
+    EXPECT_EQ(t.ppqPosition, 10.0);
+    t.tempo = 90.0;
+    while (t.samplePosition < 272000)
+        ASSERT_TRUE(p->processBlock(200));
+    EXPECT_EQ(t.ppqPosition, 11.0);
+}

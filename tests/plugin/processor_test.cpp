@@ -381,3 +381,27 @@ TEST_F (ProcessorInHost, BypassSwitchedWhileALoopPlaysCrossfades)
 	for (int64_t n = on + fade; n < off; ++n)
 		ASSERT_EQ (out[size_t (n)], ramp (n)) << n;
 }
+
+TEST_F (ProcessorInHost, LoopStartsOnTheSampleWhereTheHostPutsTheBeat)
+{
+	// 48 kHz, 120 BPM, 512-sample blocks: a beat every 24 000 samples, mostly inside a block.
+	// A quarter loop switched on half a beat early starts on the beat: the start fade's first
+	// sample is still the live input, the next one already leans towards the loop.
+	for (int64_t beatNumber : {3, 17, 39})
+	{
+		auto p = start (48000.0, 512);
+		ASSERT_TRUE (p);
+		p->setParameter (1, 0.4);
+		const int64_t beatAt = beatNumber * 24000;
+		const int64_t switchAt = (beatAt - 12000) / 512 * 512;
+		const auto out = render (*p, beatAt + 2048, 512, [&] (int64_t pos) {
+			if (pos == switchAt)
+				p->setParameter (0, 1.0);
+		});
+		int64_t departure = -1;
+		for (int64_t n = 0; n < int64_t (out.size ()) && departure < 0; ++n)
+			if (out[size_t (n)] != origin (n))
+				departure = n;
+		EXPECT_EQ (departure, beatAt + 1) << "beat " << beatNumber;
+	}
+}
