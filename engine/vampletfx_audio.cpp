@@ -102,8 +102,13 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
 
   // 4. Beat clock at the block start. Positions are whole samples since the song start.
   const uint64_t bar = static_cast<uint64_t>(toSamples(4.0 * beatLength));
-  uint64_t songPosition = static_cast<uint64_t>(toSamples(ppqPosition * beatLength));
-  positionInBeat = std::fmod(ppqPosition * beatLength, beatLength);
+  // Hosts derive the musical position from their sample count, so the product lands a rounding
+  // error either side of a whole sample; below it, this block's beats would come a sample late.
+  // Within a millionth of a sample the position is that whole sample.
+  double songSamples = ppqPosition * beatLength;
+  if (std::fabs(songSamples - std::nearbyint(songSamples)) < 1.0e-6) songSamples = std::nearbyint(songSamples);
+  uint64_t songPosition = static_cast<uint64_t>(toSamples(songSamples));
+  positionInBeat = std::fmod(songSamples, beatLength);
   const bool blockStartsOnBeat = positionInBeat < 1.01;  // then every sample counts as a beat
   grainWindow = 1.0;  // the time-expansion window starts every block fully open
   sequencer.process(n);  // the automation recorder queues the steps of this block

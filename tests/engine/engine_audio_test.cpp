@@ -179,7 +179,7 @@ TEST(EngineAudio, SixteenthWithFastSyncStartsAtOnceWithoutWaitsForTheBeat) {
     rig.fx.setParameter(0, 1.0);
     rig.render(441);
     ASSERT_TRUE(rig.fx.loopPlaying);
-    const uint64_t song = static_cast<uint64_t>(30870.0 / 22050.0 * 22050.0);
+    const uint64_t song = 30870;  // the host's sample count, not a rounding error below it
     const int64_t offset = static_cast<int64_t>(song % 5512);
     EXPECT_EQ(rig.fx.recordIndex, offset + 441);
     EXPECT_EQ(rig.fx.playPosition, offset + 441);
