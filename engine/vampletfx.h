@@ -121,6 +121,11 @@ class VampletFX {
   // ---- State chunk: version 1, count 14, then 14 doubles in ID order (120 bytes) ----
   // Returns the size; *data is a malloc block the caller releases with free().
   int32_t getChunk(void** data, bool isPreset);
+  // The same chunk for values the caller holds (getChunk passes getParameter's).
+  static int32_t makeChunk(const double values[kNumEngineParams], void** data);
+  // What getParameter(id) returns after setParameter(id, value) on an engine whose
+  // getParameter(id) returned current: the mapping of the table above, without an engine.
+  static double storedParameter(int id, double value, double current);
   // Applies the values wholly inside `size` bytes, at most 14, through setParameter.
   // Null data or size < 8 applies nothing and returns 0; otherwise returns 1.
   int32_t setChunk(void* data, int size, bool isPreset);

@@ -321,17 +321,47 @@ void VampletFX::handleFreePitch(int, double value) { slot.freePitch = static_cas
 // State chunk
 
 int32_t VampletFX::getChunk(void** data, bool) {
+  double values[kNumEngineParams];
+  for (int i = 0; i < kNumEngineParams; ++i) values[i] = getParameter(i);
+  return makeChunk(values, data);
+}
+
+int32_t VampletFX::makeChunk(const double values[kNumEngineParams], void** data) {
   if (!data) return 0;
   std::vector<unsigned char> bytes;
   bytes.reserve(kChunkBytes);
   insert_int(&bytes, kChunkVersion);
   insert_int(&bytes, kNumEngineParams);
-  for (int i = 0; i < kNumEngineParams; ++i) insert_double(&bytes, getParameter(i));
+  for (int i = 0; i < kNumEngineParams; ++i) insert_double(&bytes, values[i]);
   void* block = std::malloc(bytes.size());
   *data = block;
   if (!block) return 0;
   std::memcpy(block, bytes.data(), bytes.size());
   return static_cast<int32_t>(bytes.size());
+}
+
+double VampletFX::storedParameter(int id, double value, double current) {
+  if (id < 0 || id >= kNumEngineParams || id == kParamProgram) return current;
+  if (std::isnan(value)) {
+    if (!isSwitchParam(id)) return current;
+    value = 1.0;
+  } else {
+    value = std::clamp(value, 0.0, 1.0);
+  }
+  const float single = static_cast<float>(value);
+  switch (id) {
+    case kParamReverse:
+    case kParamFxOn: return switchOn(single) ? 1.0 : 0.0;  // their handlers take a float
+    case kParamTriplet:
+    case kParamFastSync: return switchOn(value) ? 1.0 : 0.0;
+    case kParamFxId:
+      // Only a new effect number stores the value (the number follows the stored value).
+      return static_cast<int>(7.0f * single) == static_cast<int>(7.0f * static_cast<float>(current))
+                 ? current
+                 : single;
+    case kParamBypass: return value;
+    default: return single;  // loop switch, size, pitch, param, dry/wet, free pitch, knob speed
+  }
 }
 
 int32_t VampletFX::setChunk(void* data, int size, bool) {

@@ -60,6 +60,7 @@ void* rawChannel (const ProcessData& data, AudioBusBuffers& bus, int32 c)
 Vamplet::Vamplet () : engine (new VampletFX ()), askHostPending (true)
 {
 	setControllerClass (vamplet::kControllerUID);
+	publishEngineValues ();
 }
 
 Vamplet::~Vamplet ()
@@ -188,15 +189,16 @@ tresult PLUGIN_API Vamplet::getState (IBStream* state)
 {
 	if (!state)
 		return kResultFalse;
+	// The values the audio thread last left the engine with, and over them a restore it has not
+	// applied yet, as the engine will keep it: what plays now or from the next block on.
+	double values[vamplet::kNumEngineParams];
+	restoreMailbox.inspect ([&] (const double* waiting, int count) {
+		engineValues.read (values);
+		for (int id = 0; id < count; ++id)
+			values[id] = VampletFX::storedParameter (id, waiting[id], values[id]);
+	});
 	void* chunk = nullptr;
-	const int32 size = engine->getChunk (&chunk, true);
-	// A restored state the audio thread has not applied yet is what the user will hear next:
-	// save that one.
-	double waiting[vamplet::kNumEngineParams];
-	const int waitingCount = restoreMailbox.peek (waiting);
-	if (chunk && size >= VampletFX::kChunkHeaderBytes + 8 * waitingCount)
-		std::memcpy (static_cast<unsigned char*> (chunk) + VampletFX::kChunkHeaderBytes, waiting,
-		             sizeof (double) * static_cast<size_t> (waitingCount));
+	const int32 size = VampletFX::makeChunk (values, &chunk);
 	if (!chunk)
 		return kResultFalse;
 	int32 written = 0;
@@ -226,8 +228,21 @@ tresult PLUGIN_API Vamplet::setState (IBStream* state)
 void Vamplet::applyRestoredState ()
 {
 	double values[vamplet::kNumEngineParams];
-	if (int count = restoreMailbox.take (values))
+	if (int count = restoreMailbox.beginTake (values))
+	{
 		engine->applyChunkValues (values, count);
+		publishEngineValues ();
+		restoreMailbox.endTake ();
+	}
+}
+
+// Audio thread (or the main thread while no block is processed).
+void Vamplet::publishEngineValues ()
+{
+	double values[vamplet::kNumEngineParams];
+	for (int id = 0; id < vamplet::kNumEngineParams; ++id)
+		values[id] = engine->getParameter (id);
+	engineValues.publish (values);
 }
 
 //------------------------------------------------------------------------
@@ -496,6 +511,7 @@ tresult PLUGIN_API Vamplet::process (ProcessData& data)
 	applyRestoredState ();
 	applyParameterChanges (data);
 	applyEvents (data);
+	publishEngineValues (); // for a state save; nothing later in the block changes them
 
 	// 2. A block of no samples still hands the transport values to the engine.
 	if (data.numSamples == 0)

@@ -56,6 +56,7 @@ private:
 	// Renders samples [from, from + count) of the block with the engine; channels beyond the
 	// second get silence.
 	void render (ProcessData& data, int32 from, int32 count);
+	void publishEngineValues ();
 	template <typename Sample>
 	void renderBlock (ProcessData& data, int32 from, int32 count, int32 inChannels, int32 outChannels,
 	                  const std::vector<Sample>& silence);
@@ -80,6 +81,7 @@ private:
 	int32 silenceLength () const { return static_cast<int32> (silence32.size ()); }
 
 	::vamplet::StateMailbox restoreMailbox;
+	::vamplet::PublishedValues engineValues;
 
 	// Switching bypass crossfades between the engine's output and the input over the fade
 	// length of the engine's own crossfades. `bypassed` is the state the output is heading

@@ -6,11 +6,13 @@
 #include "host/processbuffers.h"
 #include "processorrig.h"
 
+#include "public.sdk/source/common/memorystream.h"
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <atomic>
 #include <cmath>
+#include <limits>
 #include <chrono>
 #include <thread>
 
@@ -200,4 +202,91 @@ TEST_F (Handover, AFloodOfNotesKeepsTheOldestInOrderAndCountsTheRest)
 	const uint32_t dropped = engine->pendingNotes.droppedCount ();
 	EXPECT_GT (dropped, 0u);
 	EXPECT_EQ (notes.size () + dropped, size_t (kFloodBlocks) * kNotesPerBlock);
+}
+
+namespace {
+
+std::vector<char> chunkOf (const double (&values)[vamplet::kNumEngineParams])
+{
+	std::vector<char> chunk (vamplet::VampletFX::kChunkBytes);
+	const int32_t header[2] = {vamplet::VampletFX::kChunkVersion, vamplet::kNumEngineParams};
+	std::memcpy (chunk.data (), header, sizeof (header));
+	std::memcpy (chunk.data () + sizeof (header), values, sizeof (values));
+	return chunk;
+}
+
+// What a fresh engine keeps of these values: switches as 0 or 1, single-precision values
+// rounded, the program slot ignored.
+std::vector<char> keptBy (const double (&values)[vamplet::kNumEngineParams])
+{
+	rig::ProcessorRig fresh;
+	fresh.engine->applyChunkValues (values, vamplet::kNumEngineParams);
+	double kept[vamplet::kNumEngineParams];
+	for (int id = 0; id < vamplet::kNumEngineParams; ++id)
+		kept[id] = fresh.engine->getParameter (id);
+	return chunkOf (kept);
+}
+
+} // namespace
+
+TEST_F (Handover, ASaveRightAfterARestoreHoldsTheRestoredStateAsTheEngineKeepsIt)
+{
+	// The audio thread processes without pause while the main thread restores one of two
+	// states and saves at once: each save must hold the state just restored, mapped as the
+	// engine maps it, whether or not the audio thread has applied it yet.
+	const double first[vamplet::kNumEngineParams] = {0.0, 0.3, 0.1, 0.6, 0.0, 3.0 / 7, 0.3,
+	                                                  0.7, 1.0, 0.4, 0.0, 0.9, 0.7, 0.2};
+	const double second[vamplet::kNumEngineParams] = {0.7, 0.61, 0.9, 0.2, 0.8, 5.0 / 7, 0.1,
+	                                                   0.2, 0.0, 0.0, 1.0, 0.3, 0.1, 0.8};
+	const std::vector<char> states[2] = {chunkOf (first), chunkOf (second)};
+	const std::vector<char> expected[2] = {keptBy (first), keptBy (second)};
+	ASSERT_NE (expected[0], states[0]) << "the engine maps some of the posted values";
+
+	activate (kBlock);
+	std::atomic<bool> done {false};
+	std::thread audio ([&] {
+		rig::Block block (2, 2, kBlock);
+		while (!done.load ())
+			processor->process (block.data);
+	});
+	constexpr int kRounds = 20000;
+	int wrong = 0;
+	for (int i = 0; i < kRounds; ++i)
+	{
+		const int k = i % 2;
+		std::vector<char> restored = states[k];
+		IPtr<MemoryStream> in = owned (new MemoryStream (restored.data (), TSize (restored.size ())));
+		ASSERT_EQ (processor->setState (in), kResultOk);
+		IPtr<MemoryStream> out = owned (new MemoryStream ());
+		ASSERT_EQ (processor->getState (out), kResultOk);
+		const std::vector<char> saved (out->getData (), out->getData () + out->getSize ());
+		wrong += saved != expected[k];
+	}
+	done.store (true);
+	audio.join ();
+	EXPECT_EQ (wrong, 0) << "of " << kRounds << " saves";
+}
+
+TEST (SavedState, TheMappingOfAWaitingRestoreIsTheEngines)
+{
+	// A save maps values the engine has not applied yet; it must map them exactly as the
+	// engine does, from any starting state.
+	const double values[] = {0.0, 1e-9, 0.2, 3.0 / 7, 0.4999999999, 0.5, 0.7, 1.0,
+	                         -1.0, 2.0, std::numeric_limits<double>::quiet_NaN ()};
+	const double moved[vamplet::kNumEngineParams] = {1.0, 0.8, 0.9, 1.0, 1.0, 6.0 / 7, 0.1,
+	                                                  0.2, 0.0, 0.0, 1.0, 0.3, 1.0, 0.0};
+	for (bool fromMoved : {false, true})
+		for (int id = -1; id <= vamplet::kNumEngineParams; ++id)
+		{
+			vamplet::VampletFX engine;
+			if (fromMoved)
+				engine.applyChunkValues (moved, vamplet::kNumEngineParams);
+			for (double v : values)
+			{
+				const double before = engine.getParameter (id);
+				const double mapped = vamplet::VampletFX::storedParameter (id, v, before);
+				engine.setParameter (id, v);
+				EXPECT_EQ (mapped, engine.getParameter (id)) << "ID " << id << " at " << v;
+			}
+		}
 }
