@@ -350,7 +350,7 @@ TEST_F (Bundle, MalformedStateIsRefusedAndChangesNothing)
 	ASSERT_TRUE (instance->getComponentState (after));
 	Chunk c = parse (after);
 	EXPECT_DOUBLE_EQ (c.values[0], 1.0);
-	EXPECT_DOUBLE_EQ (c.values[1], 0.6);
+	EXPECT_EQ (c.values[1], double (0.6f)) << "kept in single precision, as the engine keeps it";
 	EXPECT_DOUBLE_EQ (c.values[2], 0.25);
 	EXPECT_DOUBLE_EQ (c.values[6], 0.5);
 }
