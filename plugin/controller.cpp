@@ -280,9 +280,19 @@ tresult PLUGIN_API VampletController::getParamValueByString (ParamID id, TChar* 
 {
 	if (!string)
 		return kInvalidArgument;
-	// The SDK's parsers take "nan", "inf" and plain numbers beyond the range as they come.
+	// The SDK's parsers take "nan", "inf" and plain numbers beyond the range as they come, and
+	// its number scanner throws on text that is not valid UTF-16 (an unpaired surrogate): no
+	// exception may reach the host.
 	ParamValue v = 0.0;
-	const tresult result = EditControllerEx1::getParamValueByString (id, string, v);
+	tresult result = kResultFalse;
+	try
+	{
+		result = EditControllerEx1::getParamValueByString (id, string, v);
+	}
+	catch (...)
+	{
+		return kResultFalse;
+	}
 	if (result != kResultOk || !std::isfinite (v))
 		return kResultFalse;
 	valueNormalized = std::clamp (v, 0.0, 1.0);
