@@ -55,6 +55,27 @@ void* rawChannel (const ProcessData& data, AudioBusBuffers& bus, int32 c)
 	                                            : static_cast<void*> (bus.channelBuffers32[c]);
 }
 
+// The bus's channel array and each of its channels are there: hosts may hand over a bus whose
+// buffers are missing (a null array or null channels).
+bool hasChannelBuffers (const ProcessData& data, const AudioBusBuffers& bus)
+{
+	void* const* channels = data.symbolicSampleSize == kSample64
+	                            ? reinterpret_cast<void* const*> (bus.channelBuffers64)
+	                            : reinterpret_cast<void* const*> (bus.channelBuffers32);
+	if (!channels)
+		return false;
+	for (int32 c = 0; c < bus.numChannels; ++c)
+		if (!channels[c])
+			return false;
+	return true;
+}
+
+bool hasInput (const ProcessData& data)
+{
+	return data.numInputs > 0 && data.inputs && data.inputs[0].numChannels > 0 &&
+	       hasChannelBuffers (data, data.inputs[0]);
+}
+
 } // namespace
 
 Vamplet::Vamplet () : engine (new VampletFX ()), askHostPending (true)
@@ -388,7 +409,7 @@ void Vamplet::renderBlock (ProcessData& data, int32 from, int32 count, int32 inC
 
 void Vamplet::render (ProcessData& data, int32 from, int32 count)
 {
-	const bool haveInput = data.numInputs > 0 && data.inputs && data.inputs[0].numChannels > 0;
+	const bool haveInput = hasInput (data);
 	const int32 inChannels = haveInput ? std::min (data.inputs[0].numChannels, 2) : 0;
 	const int32 outChannels = std::min (data.outputs[0].numChannels, 2);
 
@@ -424,7 +445,7 @@ namespace {
 // The input channel that bypass copies to output channel c, or -1 for silence.
 int32 bypassSource (const ProcessData& data, int32 c)
 {
-	const int32 inChannels = (data.numInputs > 0 && data.inputs) ? data.inputs[0].numChannels : 0;
+	const int32 inChannels = hasInput (data) ? data.inputs[0].numChannels : 0;
 	if (inChannels <= 0)
 		return -1;
 	return data.outputs[0].numChannels <= inChannels ? c : 0;
@@ -527,7 +548,7 @@ tresult PLUGIN_API Vamplet::process (ProcessData& data)
 		return kResultOk;
 	AudioBusBuffers& out = data.outputs[0];
 	out.silenceFlags = 0;
-	if (data.numSamples < 0 || out.numChannels <= 0)
+	if (data.numSamples < 0 || out.numChannels <= 0 || !hasChannelBuffers (data, out))
 		return kResultOk;
 	if (silenceLength () <= 0)
 	{
