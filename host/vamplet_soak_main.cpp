@@ -37,7 +37,9 @@ const char* kUsage =
     "      --seed N        random seed (default 1)\n"
     "      --rate HZ       sample rate (default 48000)\n"
     "      --announced N   maximum block size announced to the plug-in (default 512);\n"
-    "                      blocks go up to 4096 regardless\n";
+    "                      blocks go up to 4096 regardless\n"
+    "      --allow LIST    report these checks but do not fail on them (comma-separated:\n"
+    "                      samples, allocations, page-faults, memory, steps)\n";
 
 constexpr int kLongestBlock = 4096;
 constexpr double kBaseTempo = 120.0;
@@ -56,6 +58,8 @@ struct Options {
     std::uint64_t seed = 1;
     double rate = 48000.0;
     int announced = 512;
+    std::string allow;
+    bool allowed(const char* check) const { return ("," + allow + ",").find(std::string(",") + check + ",") != std::string::npos; }
 };
 
 bool parseArgs(int argc, char** argv, Options& o)
@@ -76,6 +80,8 @@ bool parseArgs(int argc, char** argv, Options& o)
         } else if (a == "--announced" && hasValue && vamplet::render::parseDouble(argv[++i], v) && v >= 1.0 &&
                    v <= kLongestBlock) {
             o.announced = static_cast<int>(v);
+        } else if (a == "--allow" && hasValue) {
+            o.allow = argv[++i];
         } else {
             std::fputs(kUsage, a == "-h" || a == "--help" ? stdout : stderr);
             return false;
@@ -332,6 +338,7 @@ int run(const Options& o)
     const bool rssOk = static_cast<double>(rssHighestAfter) <= static_cast<double>(rssAtFirstMinute) + flatTolerance;
     const bool stepsOk = stepViolations == 0;
     auto verdict = [](bool ok) { return ok ? "PASS" : "FAIL"; };
+    auto counts = [&](bool ok, const char* check) { return ok || o.allowed(check); };
 
     std::printf("soak: seed %llu, %.1f s at %g Hz, %ld blocks of 1..%d samples (announced %d, %ld longer)\n",
                 static_cast<unsigned long long>(o.seed), static_cast<double>(total) / o.rate, o.rate, tally.blocks,
@@ -364,7 +371,12 @@ int run(const Options& o)
             std::printf(" %.4f s", t);
         std::printf("\n");
     }
-    return samplesOk && allocOk && faultsOk && rssOk && stepsOk ? 0 : 1;
+    if (!o.allow.empty())
+        std::printf("not failing on: %s\n", o.allow.c_str());
+    return counts(samplesOk, "samples") && counts(allocOk, "allocations") && counts(faultsOk, "page-faults") &&
+                   counts(rssOk, "memory") && counts(stepsOk, "steps")
+               ? 0
+               : 1;
 }
 
 } // namespace
