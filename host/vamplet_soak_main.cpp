@@ -39,7 +39,8 @@ const char* kUsage =
     "      --announced N   maximum block size announced to the plug-in (default 512);\n"
     "                      blocks go up to 4096 regardless\n"
     "      --allow LIST    report these checks but do not fail on them (comma-separated:\n"
-    "                      samples, allocations, page-faults, memory, steps)\n";
+    "                      samples, allocations, page-faults, memory, steps)\n"
+    "      --log           print every action with its time on standard error\n";
 
 constexpr int kLongestBlock = 4096;
 constexpr double kBaseTempo = 120.0;
@@ -59,6 +60,7 @@ struct Options {
     double rate = 48000.0;
     int announced = 512;
     std::string allow;
+    bool log = false;
     bool allowed(const char* check) const { return ("," + allow + ",").find(std::string(",") + check + ",") != std::string::npos; }
 };
 
@@ -80,6 +82,8 @@ bool parseArgs(int argc, char** argv, Options& o)
         } else if (a == "--announced" && hasValue && vamplet::render::parseDouble(argv[++i], v) && v >= 1.0 &&
                    v <= kLongestBlock) {
             o.announced = static_cast<int>(v);
+        } else if (a == "--log") {
+            o.log = true;
         } else if (a == "--allow" && hasValue) {
             o.allow = argv[++i];
         } else {
@@ -200,6 +204,10 @@ int run(const Options& o)
             ++tally.longBlocks;
         const bool checkedNow = plain() && pos >= checkedFrom;
         auto offset = [&] { return player.between(0, n - 1); };
+        auto log = [&](const char* what, double a, double b = 0.0) {
+            if (o.log)
+                std::fprintf(stderr, "%.4f s (+%d): %s %g %g\n", static_cast<double>(pos) / o.rate, n, what, a, b);
+        };
 
         // Loop switching: the parameter or the assigned note.
         if (player.happens(0.5, n, o.rate)) {
@@ -210,6 +218,7 @@ int run(const Options& o)
             } else {
                 plugin->setParameter(kLoop, on ? 1.0 : 0.0, offset());
             }
+            log("loop", on);
             ++tally.loopRequests;
             tally.checkedLoopRequests += checkedNow;
         }
@@ -237,6 +246,7 @@ int run(const Options& o)
             if (id == kLoopSize && player.uniform() < 0.7)
                 v = player.between(0, 5) / 5.0;
             plugin->setParameter(id, v, offset());
+            log("param", id, v);
             if (id == kFxOn)
                 fxOn = !(v < 0.5);
             if (id == kFreePitch)
@@ -251,6 +261,7 @@ int run(const Options& o)
             const double ppq = player.uniform() < 0.5 ? 4.0 * player.between(0, 100) : 400.0 * player.uniform();
             transport.ppqPosition = ppq;
             transport.samplePosition = static_cast<std::int64_t>(std::llround(ppq * 60.0 / transport.tempo * o.rate));
+            log("jump", ppq);
             ++tally.jumps;
             tally.checkedJumps += checkedNow;
         }
@@ -259,16 +270,19 @@ int run(const Options& o)
             const double start = player.uniform() < 0.75 ? 4.0 * player.between(0, 16) : 64.0 * player.uniform();
             transport.cycleStart = start;
             transport.cycleEnd = start + (player.uniform() < 0.75 ? 4.0 * player.between(1, 4) : 16.0 * player.uniform());
+            log(transport.cycleActive ? "cycle on" : "cycle off", transport.cycleStart, transport.cycleEnd);
             ++tally.cycleToggles;
             tally.checkedCycleToggles += checkedNow;
         }
         if (player.happens(1.0 / 20.0, n, o.rate)) {
             transport.tempo = 60.0 + 140.0 * player.uniform();
+            log("tempo", transport.tempo);
             ++tally.tempoChanges;
         }
         if (player.happens(1.0 / 30.0, n, o.rate) || (!transport.playing && player.happens(1.0, n, o.rate))) {
             transport.playing = !transport.playing;
             tally.transportStops += !transport.playing;
+            log(transport.playing ? "play" : "stop", transport.ppqPosition);
         }
         if (!plain())
             checkedFrom = std::numeric_limits<std::int64_t>::max();
@@ -312,6 +326,9 @@ int run(const Options& o)
                     largestCheckedStepAt = static_cast<double>(pos + i) / o.rate;
                 }
                 if (step > inputStep) {
+                    if (o.log)
+                        std::fprintf(stderr, "%.4f s: step %.4f on channel %d (%g after %g)\n",
+                                     static_cast<double>(pos + i) / o.rate, step, c, v, v - (v > prev[c] ? step : -step));
                     ++stepViolations;
                     if (violationTimes.size() < 5)
                         violationTimes.push_back(static_cast<double>(pos + i) / o.rate);
