@@ -317,7 +317,12 @@ TEST_F (Controller, HostValuesOutsideTheRangeAreAnsweredSafely)
 			if (r == kResultOk)
 				EXPECT_TRUE (v >= 0.0 && v <= 1.0) << "ID " << id << " from '" << g << "' gave " << v;
 		}
-		ParamValue v = 0;
+		// Text that is not valid UTF-16 (a lone surrogate) is refused, not thrown on.
+		String128 lone {u'.', static_cast<TChar> (0xD800), u'1', 0};
+		ParamValue v = 0.25;
+		tresult r = kResultOk;
+		EXPECT_NO_THROW (r = controller->getParamValueByString (id, lone, v)) << "ID " << id;
+		EXPECT_NE (r, kResultOk) << "ID " << id;
 		EXPECT_EQ (controller->getParamValueByString (id, nullptr, v), kInvalidArgument);
 		EXPECT_EQ (controller->getParamStringByValue (id, 0.5, nullptr), kInvalidArgument);
 	}
