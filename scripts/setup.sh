@@ -16,6 +16,8 @@ packages=(
   ardour zam-plugins
   # Window artwork and fonts: Wine's free Tahoma, bundled into the plug-in's resources.
   fonts-wine libfontconfig-dev
+  # Widget tests: a private X server when there is no display.
+  xauth
 )
 
 missing=()

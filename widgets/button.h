@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Button: a parameter control switching between 0 and 1, drawn from a film strip (off, held
+// down, on) with optional single pictures over it. As a toggle it flips on each left release;
+// as a momentary button it reports 1 on the press and 0 on the release.
+#pragma once
+
+#include "widgets/kitcontrol.h"
+
+#include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/controls/ccontrol.h"
+
+#include <functional>
+
+namespace vamplet {
+
+class Button : public VSTGUI::CControl, public KitControl
+{
+public:
+	// What the owner does on a right click (with tag and position) and after a left release.
+	using RightClickAction = std::function<void(int tag, VSTGUI::CPoint& where)>;
+	using ReleaseAction = std::function<void()>;
+
+	Button(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag);
+
+	CLASS_METHODS(Button, CControl)
+
+	void draw(VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	void setValue(float value) override;
+
+	void setButtonPix(VSTGUI::CBitmap* strip, int frames);
+	void setNormalPix(VSTGUI::CBitmap* bitmap);
+	void setDisabledPix(VSTGUI::CBitmap* bitmap);
+	void setHoverPix(VSTGUI::CBitmap* bitmap);
+	void setPressedPix(VSTGUI::CBitmap* bitmap);
+	void setActivePix(VSTGUI::CBitmap* bitmap);
+
+	void setRightClickAction(RightClickAction action) { rightClickAction = std::move(action); }
+	void setReleaseAction(ReleaseAction action) { releaseAction = std::move(action); }
+	void rightClick(int tag, VSTGUI::CPoint& where);
+	void releaseClick();
+
+	// The strip frame draw shows now: 0 off, 1 held down, 2 on (1 for on with a two-frame strip).
+	int stripFrame() const;
+	bool isOn() const { return on; }
+	bool isPressed() const { return pressed; }
+	VSTGUI::CBitmap* getCurrentPix() const { return current; }
+
+	bool toggle = false;   // set by the owner right after construction
+	bool disabled = false;
+
+private:
+	VSTGUI::CBitmap* onPicture() const;
+
+	VSTGUI::CBitmap* current = nullptr; // one of the five below
+	VSTGUI::SharedPointer<VSTGUI::CBitmap> normalPix, disabledPix, hoverPix, pressedPix, activePix;
+	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
+	int32_t stripFrames = 0;
+	bool on = false;
+	bool rightPressed = false;
+	bool pressed = false;
+	double threshold = 0.5;
+	RightClickAction rightClickAction;
+	ReleaseAction releaseAction;
+};
+
+} // namespace vamplet

@@ -1,0 +1,70 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// PushButton: a plain view, not a parameter control, that runs its owner's action as soon as
+// the left button goes down, showing its pressed picture until the release.
+#pragma once
+
+#include "vstgui/lib/cbitmap.h"
+#include "vstgui/lib/cview.h"
+
+#include <functional>
+
+namespace vamplet {
+
+class VampletEditor;
+
+class PushButton : public VSTGUI::CView
+{
+public:
+	// The owner's actions: one told every value change with the tag, one run on each press.
+	using ValueAction = std::function<void(int tag, float value)>;
+	using PressAction = std::function<void()>;
+
+	PushButton(const VSTGUI::CRect& size, VampletEditor* editor, int tag);
+
+	CLASS_METHODS(PushButton, CView)
+
+	void draw(VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+
+	void setNormalPix(VSTGUI::CBitmap* bitmap);
+	void setDisabledPix(VSTGUI::CBitmap* bitmap);
+	void setHoverPix(VSTGUI::CBitmap* bitmap);
+	void setPressedPix(VSTGUI::CBitmap* bitmap);
+	void setActivePix(VSTGUI::CBitmap* bitmap);
+
+	void setValueAction(ValueAction action) { valueAction = std::move(action); }
+	void setPressAction(PressAction action) { pressAction = std::move(action); }
+	void valueChanged(int tag, float value);
+	void pressed();
+	void rightClick(int tag, VSTGUI::CPoint& where) {}
+	void setValue(float value);
+
+	float getValue() const { return value; }
+	int32_t getTag() const { return tag; }
+	VampletEditor* owningEditor() const { return editor; }
+	VSTGUI::CBitmap* getCurrentPix() const { return current; }
+	VSTGUI::CPoint getMouseDownPoint() const { return mouseDownPoint; }
+
+	bool disabled = false;
+	bool inactive = false;
+
+private:
+	int32_t tag;
+	VSTGUI::CBitmap* current = nullptr; // one of the five below
+	VSTGUI::SharedPointer<VSTGUI::CBitmap> normalPix, disabledPix, hoverPix, pressedPix, activePix;
+	bool on = false;
+	bool toggle = false;
+	bool rightPressed = false;
+	bool isPressed = false;
+	VSTGUI::CPoint mouseDownPoint;
+	double threshold = 0.5;
+	VampletEditor* editor;
+	ValueAction valueAction;
+	PressAction pressAction;
+	float value = 0.0f;
+};
+
+} // namespace vamplet
