@@ -37,7 +37,7 @@ OpenFrame::OpenFrame(CCoord width, CCoord height, double zoom)
 	// a child of it.
 	free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
 
-	frameView = owned(new CFrame(CRect(0, 0, width, height), nullptr));
+	frameView = new CFrame(CRect(0, 0, width, height), nullptr);
 	frameView->setBackgroundColor(CColor(0, 0, 0, 255));
 	X11::FrameConfig config;
 	config.runLoop = &runLoop();
@@ -50,7 +50,6 @@ OpenFrame::OpenFrame(CCoord width, CCoord height, double zoom)
 OpenFrame::~OpenFrame()
 {
 	frameView->close();
-	frameView = nullptr;
 	xcb_destroy_window(xcb, parent);
 	xcb_flush(xcb);
 	xcb_disconnect(xcb);

@@ -37,7 +37,7 @@ private:
 	xcb_connection_t* xcb;
 	xcb_window_t parent;
 	int pixelWidth, pixelHeight;
-	VSTGUI::SharedPointer<VSTGUI::CFrame> frameView;
+	VSTGUI::CFrame* frameView; // close() releases the frame's own reference
 };
 
 // Mean absolute difference per channel between a window region and an image region of the
