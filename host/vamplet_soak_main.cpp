@@ -316,7 +316,8 @@ int run(const Options& o)
                 }
                 peak = std::max(peak, std::fabs(v));
                 overLimit += std::fabs(v) > kSampleLimit;
-                const double step = std::fabs(v - prev[c]);
+                const double before = prev[c];
+                const double step = std::fabs(v - before);
                 prev[c] = v;
                 largestStep = std::max(largestStep, step);
                 if (!checked)
@@ -328,7 +329,7 @@ int run(const Options& o)
                 if (step > inputStep) {
                     if (o.log)
                         std::fprintf(stderr, "%.4f s: step %.4f on channel %d (%g after %g)\n",
-                                     static_cast<double>(pos + i) / o.rate, step, c, v, v - (v > prev[c] ? step : -step));
+                                     static_cast<double>(pos + i) / o.rate, step, c, v, before);
                     ++stepViolations;
                     if (violationTimes.size() < 5)
                         violationTimes.push_back(static_cast<double>(pos + i) / o.rate);
