@@ -18,6 +18,8 @@ packages=(
   fonts-wine libfontconfig-dev
   # Widget tests: a private X server when there is no display.
   xauth
+  # Fuzz targets: clang with libFuzzer and its sanitizer runtimes.
+  clang libclang-rt-14-dev
 )
 
 missing=()
