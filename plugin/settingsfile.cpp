@@ -133,9 +133,32 @@ bool update (std::initializer_list<std::pair<const char*, double>> keys)
 		if (in.bad ())
 			return false;
 	}
+	std::string kept = text;
 	for (const auto& [key, value] : keys)
-		text = withKey (text, key, number (value));
-	return replaceFile (file, text.data (), text.size ());
+		kept = withKey (kept, key, number (value));
+	// Lines SimpleIni reads otherwise than line by line (a section line without "]" takes the
+	// next line into its name) could hide the keys just written: then SimpleIni writes the file
+	// itself, and a save it cannot read back either is reported as failed.
+	auto readsBack = [&keys] (const std::string& candidate) {
+		Ini ini;
+		if (ini.ini.LoadData (candidate.data (), candidate.size ()) < 0)
+			return false;
+		for (const auto& [key, value] : keys)
+			if (ini.get (key) != number (value))
+				return false;
+		return true;
+	};
+	if (!readsBack (kept))
+	{
+		Ini ini;
+		ini.ini.LoadData (text.data (), text.size ());
+		for (const auto& [key, value] : keys)
+			ini.ini.SetValue (kSection, key, number (value).c_str ());
+		kept.clear ();
+		if (ini.ini.Save (kept) < 0 || !readsBack (kept))
+			return false;
+	}
+	return replaceFile (file, kept.data (), kept.size ());
 }
 
 } // namespace

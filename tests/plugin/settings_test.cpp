@@ -169,6 +169,21 @@ TEST (SettingsFile, SavingChangesOurKeyLinesAndNothingElse)
 	}
 }
 
+TEST (SettingsFile, SavedSizeReadsBackWhateverTheFileHeld)
+{
+	// The reader joins a section line without "]" to the next line: a save must not end up
+	// behind such a line.
+	for (const char* before : {"[", "[\n", "k=v\n[ Other\n"})
+	{
+		TestHome home;
+		home.write (kConf, before);
+		ASSERT_TRUE (SettingsFile::saveAsDefault (0.25)) << before;
+		HiddenParameters hidden;
+		SettingsFile::read (hidden);
+		EXPECT_DOUBLE_EQ (hidden.getParamValue (0), 0.25) << before;
+	}
+}
+
 TEST (SettingsFile, SaveCreatesAMissingFile)
 {
 	TestHome home;
