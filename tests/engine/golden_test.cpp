@@ -16,7 +16,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cfloat>
 #include <cinttypes>
 #include <cmath>
 #include <cstdint>
@@ -144,9 +143,11 @@ void signal(int64_t n, float& left, float& right) {
 // ---------------------------------------------------------------------------------------------
 // Segment digests
 
-// FNV-1a over the samples' bits. Below the smallest normal number a result depends on the
-// processor's denormal mode (which hosts set as they like), and such values lie some 750 dB
-// below full scale: values below the smallest normal float count as zero, as does -0.
+// FNV-1a over the samples' bits. Results below 1e-30 (600 dB below full scale) count as zero,
+// as does -0: where a decaying filter reaches them its output depends on the processor's
+// denormal mode (flush-to-zero moves such values by up to about 4e-38), not on the algorithm.
+constexpr float kNegligible = 1e-30f;
+
 struct Digest {
   uint64_t hash = 1469598103934665603ull;
   double sumSquares = 0.0;
@@ -223,7 +224,7 @@ std::vector<std::string> renderBundle() {
       }
       EXPECT_TRUE(p->processBlock(n));
       for (int i = 0; i < n; ++i) {
-        d.addFrame(p->output32(0, 0)[i], p->output32(0, 1)[i], FLT_MIN);
+        d.addFrame(p->output32(0, 0)[i], p->output32(0, 1)[i], kNegligible);
       }
       input += n;
       done += n;
@@ -300,7 +301,7 @@ std::vector<std::string> renderAutomation() {
       float* in[2] = {inL.data(), inR.data()};
       float* out[2] = {outL.data(), outR.data()};
       fx.process(in, out, n);
-      for (int i = 0; i < n; ++i) d.addFrame(outL[i], outR[i], FLT_MIN);
+      for (int i = 0; i < n; ++i) d.addFrame(outL[i], outR[i], kNegligible);
       input += n;
       done += n;
       ppq += n / spb;
