@@ -49,11 +49,16 @@ void Delay::setSamplePerBeat(double newTempo, double newSampleRate)
     tempo = newTempo;
     sampleRate = static_cast<int>(newSampleRate);
     samplesPerBeat = 60.0 * newSampleRate / newTempo;
+    timeRequestCurrent = false;
     update();
 }
 
 void Delay::setTimeF(double value)
 {
+    // Owners call this every sample: the same value again, with nothing else changed since,
+    // would set the same time.
+    if (timeRequestCurrent && value == lastTimeRequest)
+        return;
     const double spb = samplesPerBeat;
     if (sync)
     {
@@ -91,10 +96,13 @@ void Delay::setTimeF(double value)
         setTime(toSamples(time));
         timeValue = v;
     }
+    lastTimeRequest = value;
+    timeRequestCurrent = true;
 }
 
 void Delay::setTime(int samples)
 {
+    timeRequestCurrent = false;
     if (samples == delayTime)
         return;
     delayTime = std::max(samples, minimumTime());
@@ -105,6 +113,7 @@ void Delay::setTime(int samples)
 void Delay::setSync(bool on)
 {
     sync = on;
+    timeRequestCurrent = false;
     setTimeF(timeValue);
 }
 

@@ -205,6 +205,9 @@ private:
     double tune = 0.5;
     double samplesPerBeat = 22050.0;
     double timeValue = 0.5;
+    // The last setTimeF value, while the time still follows from it alone.
+    double lastTimeRequest = 0.0;
+    bool timeRequestCurrent = false;
     bool pingPong = false;
     bool pingPongSide = false;
     double pingPongGlide = 0.0;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vamplet {
 
@@ -25,33 +26,79 @@ int32_t StepTrack::stepAt(double position) const {
   return static_cast<int32_t>(k);
 }
 
-void StepTrack::process(int n) {
+int StepTrack::advance(int n, StepEvent* log, int capacity) {
   stepped = false;
   ticked = false;
   const double inc = 1.0 / samplesPerBeat;
+  const double trackInc = speed * inc;
   const double length = trackLength();
+  // The clock in locals; samples on which nothing falls due only add.
+  double track = trackPosition;
+  double free = freePosition;
+  double tick = tickPhase;
+  int32_t next = currentStep;
+  int emitted = 0;
+  auto nextStepAt = [&] {
+    return next >= 0 && next < stepCount ? steps[static_cast<size_t>(next)].stepPosition
+                                         : std::numeric_limits<double>::infinity();
+  };
+  double due = nextStepAt();
   for (int i = 0; i < n; ++i) {
-    // fmod equals one subtraction for positions below twice the length and stays in range for
-    // any speed.
-    if (trackPosition >= length) {
-      currentStep = 0;
-      trackPosition = std::fmod(trackPosition, length);
+    if (track >= length || free >= length || tick >= stepLength || track >= due) {
+      // fmod equals one subtraction for positions below twice the length and stays in range for
+      // any speed.
+      if (track >= length) {
+        next = 0;
+        track = std::fmod(track, length);
+      }
+      if (free >= length) free = std::fmod(free, length);
+      if (tick >= stepLength) {
+        ticked = true;
+        tick = std::fmod(tick, stepLength);
+      }
+      while (next >= 0 && next < stepCount && track >= steps[static_cast<size_t>(next)].stepPosition) {
+        Step& step = steps[static_cast<size_t>(next)];
+        step.stepSampleOffset = i;
+        addStepMsg(&step);
+        stepped = true;
+        if (emitted < capacity) log[emitted] = {next, i};
+        ++emitted;
+        ++next;
+      }
+      due = nextStepAt();
     }
-    if (freePosition >= length) freePosition = std::fmod(freePosition, length);
-    if (tickPhase >= stepLength) {
-      ticked = true;
-      tickPhase = std::fmod(tickPhase, stepLength);
-    }
-    while (currentStep >= 0 && currentStep < stepCount && trackPosition >= steps[currentStep].stepPosition) {
-      Step& step = steps[currentStep];
-      step.stepSampleOffset = i;
-      addStepMsg(&step);
-      stepped = true;
-      ++currentStep;
-    }
-    trackPosition += speed * inc;
-    freePosition += inc;
-    tickPhase += inc;
+    track += trackInc;
+    free += inc;
+    tick += inc;
+  }
+  trackPosition = track;
+  freePosition = free;
+  tickPhase = tick;
+  currentStep = next;
+  return emitted;
+}
+
+bool StepTrack::sameClock(const StepTrack& leader, const StepClock& before) const {
+  if (samplesPerBeat != before.samplesPerBeat || speed != before.speed || stepLength != before.stepLength ||
+      stepCount != before.stepCount || trackPosition != before.trackPosition ||
+      freePosition != before.freePosition || tickPhase != before.tickPhase || currentStep != before.currentStep)
+    return false;
+  for (size_t k = 0; k < steps.size(); ++k)
+    if (steps[k].stepPosition != leader.steps[k].stepPosition) return false;
+  return true;
+}
+
+void StepTrack::follow(const StepTrack& leader, const StepEvent* log, int count) {
+  stepped = leader.stepped;
+  ticked = leader.ticked;
+  trackPosition = leader.trackPosition;
+  freePosition = leader.freePosition;
+  tickPhase = leader.tickPhase;
+  currentStep = leader.currentStep;
+  for (int e = 0; e < count; ++e) {
+    Step& step = steps[static_cast<size_t>(log[e].step)];
+    step.stepSampleOffset = log[e].offset;
+    addStepMsg(&step);
   }
 }
 
@@ -155,7 +202,22 @@ void StepSequencer::updateTempo(double tempo, double sampleRate) {
 }
 
 void StepSequencer::process(int n) {
-  for (StepTrack& track : tracks) track.process(n);
+  // Tracks whose clocks stand alike (all of them, unless a track runs at a speed of its own)
+  // move alike: the first one advances sample by sample and the others take its result and
+  // queue its steps with their own values.
+  constexpr int kLogCapacity = 64;
+  StepEvent log[kLogCapacity];
+  int emitted = kLogCapacity + 1;
+  const StepTrack* leader = nullptr;
+  for (StepTrack& track : tracks) {
+    if (leader && emitted <= kLogCapacity && track.sameClock(*leader, leaderBefore)) {
+      track.follow(*leader, log, emitted);
+      continue;
+    }
+    leaderBefore = track.clock();
+    emitted = track.advance(n, log, kLogCapacity);
+    leader = &track;
+  }
 }
 
 void StepSequencer::play(double ppq) {

@@ -37,6 +37,18 @@ struct StepQueueEntry {
   int64_t stepSampleOffset = 0;
 };
 
+// What decides where a track emits its steps, besides its steps' positions.
+struct StepClock {
+  double samplesPerBeat, speed, stepLength, trackPosition, freePosition, tickPhase;
+  int32_t stepCount, currentStep;
+};
+
+// A step a track emitted in a block: its index and the sample it fell on.
+struct StepEvent {
+  int32_t step = 0;
+  int32_t offset = 0;
+};
+
 class StepTrack {
  public:
   static constexpr int kStepCount = 16;
@@ -46,7 +58,19 @@ class StepTrack {
   StepTrack();
 
   // Advances through one block of n samples, queuing every step passed.
-  void process(int n);
+  void process(int n) { advance(n, nullptr, 0); }
+  // The same, also listing up to `capacity` emitted steps in `log`; returns how many were
+  // emitted (more than capacity when the log overflowed).
+  int advance(int n, StepEvent* log, int capacity);
+  StepClock clock() const {
+    return {samplesPerBeat, speed, stepLength, trackPosition, freePosition, tickPhase, stepCount, currentStep};
+  }
+  // True when this track's clock stands where `leader`'s stood before its block (`before`) and
+  // their steps lie alike, so one block moves both alike.
+  bool sameClock(const StepTrack& leader, const StepClock& before) const;
+  // Takes the block that `leader` (whose clock this one shared) just advanced: the leader's
+  // clock, and the leader's emitted steps queued with this track's own values.
+  void follow(const StepTrack& leader, const StepEvent* log, int count);
   // Moves the track to a musical position in quarter notes (wrapped into the bar).
   void play(double ppq);
   // A speed that is not a finite number above zero is ignored.
@@ -116,6 +140,9 @@ class StepSequencer {
 
   int32_t trackCount = kTrackCount;
   std::array<StepTrack, kTrackCount> tracks;
+
+ private:
+  StepClock leaderBefore{};  // the clock of the track that advances for the others, before its block
 };
 
 // A plain record for saving and restoring the automation of a loop. Room for twenty tracks; the

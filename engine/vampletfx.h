@@ -268,6 +268,9 @@ class VampletFX {
   bool panSide = false;         // the autopan's current side
   double panGain = 1.0;         // the autopan's crossing gain, 1 -> 0 within 1/50 s of a flip
   int32_t panCounter = 0;       // samples counted towards the next autopan flip
+  uint64_t autopanPeriod = 0;   // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
+  float autopanPeriodParam = -1.0f;
+  double autopanPeriodBeat = 0.0;
   CHighLifeFilter hipassLeft, hipassRight;
   CParamSmooth cutoffSmoother{4.0f, 44100.0f};
   CParamSmooth resonanceSmoother{4.0f, 44100.0f};
@@ -286,6 +289,7 @@ class VampletFX {
   float phaserLfoIncrement = 6.28318f * 0.5f / 44100.0f;
   float phaserDepth = 1.0f;
   float phaserLastOutput = 0.0f;
+  float phaserRateParam = -1.0f;  // the "param" value phaserLfoIncrement was set for
 
   // Gate: released over gateTimeMs along 1 - sqrt(i / n) once the play position passes the
   // threshold; gateFade glides between gains when the threshold moves.
@@ -391,6 +395,9 @@ class VampletFX {
   // control releasing its track; the loop length taken back from the slot.
   void setAutomationDefaults();
   void takeAutomation(int i, uint64_t songPosition, uint64_t bar);
+  // The first sample of the block at which takeAutomation has anything to do: 0 while the
+  // loop-size track is enabled (it works at every sample), else the earliest queued step's.
+  int nextAutomationIntake() const;
   double automatedSpeed(double speed, uint64_t songPosition, uint64_t bar);
   void restartOnBarLine(uint64_t songPosition, uint64_t bar);
   void releaseAutomationTrack(int index);

@@ -2,6 +2,8 @@
 // VampletFX: the audio path (block entry points, capture and playback, oscilloscope ring).
 #include "engine/vampletfx.h"
 
+#include "dsp/flushdenormals.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -24,6 +26,7 @@ inline int32_t toIndex(double v) {
 
 void VampletFX::process(float** inputs, float** outputs, int n) {
   if (!conversionStorage) return;
+  const ScopedFlushDenormals flushDenormals;
   if (n > blockSize || n > conversionLength) return;
   if (n <= 0) {
     processDouble(floatInputBuffers, floatOutputBuffers, n);
@@ -53,6 +56,7 @@ void VampletFX::process(float** inputs, float** outputs, int n) {
 
 void VampletFX::processDouble(double** inputs, double** outputs, int n) {
   if (n > blockSize || n < 0) return;
+  const ScopedFlushDenormals flushDenormals;
   processVampletFX(inputs, outputs, n);
   const int numOut = outputs ? clampChannels(numOutputChannels) : 0;
   if (n >= 1 && numOut >= 1) {
@@ -112,6 +116,7 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
   const bool blockStartsOnBeat = positionInBeat < 1.01;  // then every sample counts as a beat
   grainWindow = 1.0;  // the time-expansion window starts every block fully open
   sequencer.process(n);  // the automation recorder queues the steps of this block
+  int nextIntake = nextAutomationIntake();
 
   const bool cycleWraps = cycleActive && cycleEnd > cycleStart;
   const uint64_t cycleStartSample = cycleWraps ? static_cast<uint64_t>(toSamples(cycleStart * beatLength)) : 0;
@@ -121,7 +126,10 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
   for (int i = 0; i < n; ++i) {
     // Automation intake: the step values due at this sample; an enabled loop-size track sets the
     // loop length.
-    takeAutomation(i, songPosition, bar);
+    if (i >= nextIntake) {
+      takeAutomation(i, songPosition, bar);
+      nextIntake = nextAutomationIntake();
+    }
 
     // Capture, continuously.
     if (captureWriteIndex >= captureLength) captureWriteIndex = 0;

@@ -175,7 +175,13 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
 
     case kFxAutopan: {
       if (numOutputChannels < 2) break;  // nothing to pan on one channel
-      const uint64_t period = setAutopanRate(p);
+      // The period follows "param" and the tempo; worked out again only when either moved.
+      if (!(p == autopanPeriodParam && beatLength == autopanPeriodBeat)) {
+        autopanPeriod = setAutopanRate(p);
+        autopanPeriodParam = p;
+        autopanPeriodBeat = beatLength;
+      }
+      const uint64_t period = autopanPeriod;
       // The counter is compared as unsigned: a negative count (a song position beyond the
       // 32-bit range) counts as due.
       uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(panCounter));
@@ -217,8 +223,11 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
 
     case kFxPhaser: {
       phaserDepth = p;
-      const float rate = std::max(kPhaserRateScale * p, kPhaserMinRate);
-      phaserLfoIncrement = kTwoPi * rate / kPhaserRateBase;
+      if (!(p == phaserRateParam)) {
+        const float rate = std::max(kPhaserRateScale * p, kPhaserMinRate);
+        phaserLfoIncrement = kTwoPi * rate / kPhaserRateBase;
+        phaserRateParam = p;
+      }
       // Left then right through the same stages: the oscillator advances twice per pair.
       auto phase = [this](float input) {
         const float d = phaserMinDelay + (phaserMaxDelay - phaserMinDelay) * (std::sin(phaserLfoPhase) + 1.0f) * 0.5f;

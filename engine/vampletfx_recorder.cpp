@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace vamplet {
 
@@ -46,6 +47,16 @@ double VampletFX::getSyncValue(double value) const {
 
 // ---------------------------------------------------------------------------------------------
 // Per block and per sample (audio thread)
+
+int VampletFX::nextAutomationIntake() const {
+  // An enabled loop-size track works at every sample; otherwise nothing happens until the
+  // earliest queued step falls due.
+  if (sequencer.tracks[kTrackLoopSize].enabled) return 0;
+  int64_t due = std::numeric_limits<int>::max();
+  for (const StepTrack& track : sequencer.tracks)
+    if (const StepQueueEntry* entry = track.peekEntry()) due = std::min(due, entry->stepSampleOffset);
+  return static_cast<int>(std::max<int64_t>(due, 0));
+}
 
 void VampletFX::takeAutomation(int i, uint64_t songPosition, uint64_t bar) {
   for (int j = 0; j < kAutomationTracks; ++j) {

@@ -93,7 +93,12 @@ void revmodel::update()
 
 void revmodel::setroomsize(float value)
 {
-    roomsize = value * kScaleRoom + kOffsetRoom;
+    // Owners may call this every sample: an unchanged size leaves the sixteen combs alone
+    // (every setter keeps the derived values up to date, so there is nothing to recompute).
+    const float size = value * kScaleRoom + kOffsetRoom;
+    if (size == roomsize)
+        return;
+    roomsize = size;
     update();
 }
 
