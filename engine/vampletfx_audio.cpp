@@ -39,11 +39,8 @@ void VampletFX::process(float** inputs, float** outputs, int n) {
     double* dst = floatInputBuffers[c];
     for (int i = 0; i < n; ++i) dst[i] = src[i];
   }
-  for (int c = 0; c < numOut; ++c) {
-    const float* src = outputs[c];
-    double* dst = floatOutputBuffers[c];
-    for (int i = 0; i < n; ++i) dst[i] = src[i];
-  }
+  // The outputs' own content is not needed: with an output channel and n >= 1 the engine
+  // writes every output sample.
   processDouble(numIn > 0 ? floatInputBuffers : nullptr, floatOutputBuffers, n);
   // Only the outputs go back: the engine never changes its inputs, and writing the inputs
   // back would overwrite the result where the host processes in place (input == output).
@@ -139,8 +136,8 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
 
     // Fast sync: a loop shorter than a beat starts at once, in phase with its own length. Only
     // a loop that plays forwards does: the direction is that of the loop being started.
-    const bool startsReversed = currentLoop ? currentLoop->reverse : reverseActive;
-    if (startPending && fastSync != 0.0f && currentLength < beatLength && !startsReversed) {
+    if (startPending && fastSync != 0.0f && currentLength < beatLength &&
+        !(currentLoop ? currentLoop->reverse : reverseActive)) {
       beginLoop();
       const int64_t length = fitLoopLength();
       startInPhase(songPosition % static_cast<uint64_t>(length));
