@@ -81,7 +81,14 @@ void insert_string(std::vector<unsigned char>* v, std::string s);
 
 class VampletFX {
  public:
-  static constexpr int32_t kBufferLength = 8388608;  // 2^23 samples per channel
+  // Capture and loop buffers hold one bar at the slowest tempo a loop keeps whole at its rate
+  // (slower tempos halve the loop until it fits), sized for at least 48 kHz and at most 2^23
+  // samples per channel; a rate that is no usable number gets the size for 192 kHz.
+  static constexpr double kSlowestWholeLoopTempo = 20.0;
+  static constexpr double kSmallestBufferRate = 48000.0;
+  static constexpr double kFallbackBufferRate = 192000.0;
+  static constexpr int32_t kBufferLength = 8388608;  // the largest buffer, samples per channel
+  static int32_t bufferLengthFor(double rate);
   static constexpr int kScopeSize = 16384;
   static constexpr int kChunkVersion = 1;
   static constexpr int kChunkHeaderBytes = 8;
@@ -414,7 +421,8 @@ class VampletFX {
   void resumeEffectBlocks(double rate);
   bool buffersReady() const { return captureBuffer[0] && loopBuffer[0]; }
 
-  bool allocateStereo(std::unique_ptr<float, FreeDeleter>& storage, float* (&channels)[2], int32_t& length);
+  bool allocateStereo(std::unique_ptr<float, FreeDeleter>& storage, float* (&channels)[2], int32_t& length,
+                      int32_t wanted);
 
   std::unique_ptr<float, FreeDeleter> captureStorage;
   std::unique_ptr<float, FreeDeleter> loopStorage;

@@ -74,16 +74,37 @@ VampletFX::~VampletFX() {
   saveMidiAssign();
 }
 
-// Two zeroed channels of kBufferLength floats in one block (calloc: zeroed pages come lazily
-// from the OS), made only when missing. True when this call made them.
+int32_t VampletFX::bufferLengthFor(double rate) {
+  const double usable = (std::isfinite(rate) && rate > 0.0) ? std::max(rate, kSmallestBufferRate) : kFallbackBufferRate;
+  // One bar of four beats, plus the two samples that keep such a loop below the capture
+  // length - 1 the loop fitting asks for.
+  const double bar = std::ceil(4.0 * 60.0 * usable / kSlowestWholeLoopTempo) + 2.0;
+  return static_cast<int32_t>(std::min(bar, static_cast<double>(kBufferLength)));
+}
+
+// Two channels of `wanted` floats in one block, made when missing or of another length, keeping
+// the samples held as far as they fit. Every page is written here, at activation: a page first
+// touched on the audio thread is a page fault there. False (old buffers kept) when nothing was
+// made.
 bool VampletFX::allocateStereo(std::unique_ptr<float, FreeDeleter>& storage, float* (&channels)[2],
-                               int32_t& length) {
-  if (storage) return false;
-  storage.reset(static_cast<float*>(std::calloc(2 * static_cast<size_t>(kBufferLength), sizeof(float))));
-  if (!storage) return false;
-  length = kBufferLength;
+                               int32_t& length, int32_t wanted) {
+  if (storage && length == wanted) return false;
+  const size_t samples = static_cast<size_t>(wanted);
+  std::unique_ptr<float, FreeDeleter> fresh(static_cast<float*>(std::calloc(2 * samples, sizeof(float))));
+  if (!fresh) return false;
+  // calloc's zero pages arrive lazily; a volatile write per page makes each one resident.
+  volatile float* pages = fresh.get();
+  constexpr size_t kPageFloats = 4096 / sizeof(float);
+  for (size_t i = 0; i < 2 * samples; i += kPageFloats) pages[i] = 0.0f;
+  if (storage) {
+    const size_t keep = static_cast<size_t>(std::min(length, wanted)) * sizeof(float);
+    std::memcpy(fresh.get(), channels[0], keep);
+    std::memcpy(fresh.get() + samples, channels[1], keep);
+  }
+  storage = std::move(fresh);
+  length = wanted;
   channels[0] = storage.get();
-  channels[1] = storage.get() + kBufferLength;
+  channels[1] = storage.get() + samples;
   return true;
 }
 
@@ -97,9 +118,16 @@ void VampletFX::resume(double rate, int maxBlockSize) {
   resumeEffects(fadeRate);  // the gate and the high-pass smoothers
   sequencer.updateTempo(tempo, rate);
 
-  // Capture and loop buffers: allocated once, kept with their contents across later calls.
-  if (allocateStereo(captureStorage, captureBuffer, captureLength)) captureWriteIndex = 0;
-  allocateStereo(loopStorage, loopBuffer, loopBufferLength);
+  // Capture and loop buffers: sized for the rate and made resident now; kept with their
+  // contents while the size stays, and the positions into them held inside a new size.
+  const int32_t wanted = bufferLengthFor(rate);
+  allocateStereo(captureStorage, captureBuffer, captureLength, wanted);
+  allocateStereo(loopStorage, loopBuffer, loopBufferLength, wanted);
+  if (captureWriteIndex >= captureLength) captureWriteIndex = 0;
+  if (recordIndex >= loopBufferLength - 1) {
+    recording = false;
+    recordIndex = std::max(loopBufferLength - 1, 0);
+  }
 
   // Conversion buffers: two channels each way (the engine serves at most two), replaced only
   // when the block size changes. The new block is allocated before the old one is released.

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio thread allocates nothing: count heap allocations while the engine renders a long
-// stretch with loop starts, stops, changes, jumps and tempo changes.
+// The audio thread allocates nothing and takes no page fault: count heap allocations and minor
+// faults while the engine renders a long stretch with loop starts, stops, changes, jumps and
+// tempo changes.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <sys/resource.h>
 #include <vector>
 
 #include "engine/vampletfx.h"
@@ -26,10 +28,14 @@ void* operator new(std::size_t size) {
 void operator delete(void* p) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 
-TEST(EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges) {
-  vamplet::VampletFX fx;
+namespace {
+
+// Renders a long stretch with loop starts, stops, changes, jumps and tempo changes through every
+// loop effect; `process(fx, in, out)` makes each engine call, so a test can bracket it. Marks the
+// effects heard in effectsRan.
+template <typename Process>
+long renderWithLoopChanges(vamplet::VampletFX& fx, Process process, bool (&effectsRan)[vamplet::VampletFX::kNumLoopEffects]) {
   constexpr int kBlock = 256;
-  fx.resume(44100, kBlock);
   std::vector<float> inL(kBlock), inR(kBlock), outL(kBlock), outR(kBlock);
   float* in[2] = {inL.data(), inR.data()};
   float* out[2] = {outL.data(), outR.data()};
@@ -47,8 +53,6 @@ TEST(EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges) 
   long blocksRun = 0;
   int64_t pos = 0;
   double bpm = 120.0;
-  counting = true;
-  bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
   for (int b = 0; b < 4000; ++b) {
     for (int i = 0; i < kBlock; ++i) {
       inL[i] = static_cast<float>((pos + i) % 1000) / 1000.0f;
@@ -65,15 +69,57 @@ TEST(EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges) 
     t.ppqPosValid = true;
     t.ppqPos = pos * bpm / (60.0 * 44100);
     t.samplePos = pos;
-    fx.process(in, out, kBlock);
+    process(fx, in, out);
     if (b % 4 == 0) fx.readScope(scope.data(), static_cast<int>(scope.size()));
     if (playing) pos += kBlock;
     if (playing && fx.loopPlaying && fx.slot.fxOn) effectsRan[fx.slot.fxId] = true;
     ++blocksRun;
   }
-  counting = false;
+  return blocksRun;
+}
+
+long minorFaults() {
+  rusage usage{};
+  getrusage(RUSAGE_THREAD, &usage);
+  return usage.ru_minflt;
+}
+
+void plainProcess(vamplet::VampletFX& fx, float** in, float** out) { fx.process(in, out, 256); }
+
+}  // namespace
+
+TEST(EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges) {
+  vamplet::VampletFX fx;
+  fx.resume(44100, 256);
+  bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
+  const long blocksRun = renderWithLoopChanges(fx, [](vamplet::VampletFX& f, float** in, float** out) {
+    counting = true;
+    f.process(in, out, 256);
+    counting = false;
+  }, effectsRan);
   EXPECT_EQ(allocations.load(), 0);
   EXPECT_EQ(blocksRun, 4000);
   EXPECT_GT(fx.recordIndex, 0);  // loops did play
   for (int k = 0; k < vamplet::VampletFX::kNumLoopEffects; ++k) EXPECT_TRUE(effectsRan[k]) << "effect " << k;
+}
+
+TEST(EngineAllocation, ProcessTakesNoPageFaultAfterActivation) {
+  // A first engine runs the render so the code and this thread's stack are in memory; a second
+  // one, freshly activated, then renders the same and its process calls find every page present
+  // (a first touch on the audio thread is a page fault, and hundreds of them drop out a block).
+  bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
+  {
+    vamplet::VampletFX warm;
+    warm.resume(44100, 256);
+    renderWithLoopChanges(warm, plainProcess, effectsRan);
+  }
+  vamplet::VampletFX fx;
+  fx.resume(44100, 256);
+  long faults = 0;
+  renderWithLoopChanges(fx, [&](vamplet::VampletFX& f, float** in, float** out) {
+    const long before = minorFaults();
+    f.process(in, out, 256);
+    faults += minorFaults() - before;
+  }, effectsRan);
+  EXPECT_EQ(faults, 0);
 }

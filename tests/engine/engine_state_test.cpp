@@ -261,9 +261,9 @@ TEST(EngineState, ResumeAllocatesOnceAndReplacesConversionBuffersOnNewBlockSize)
   fx.resume(44100, 256);
   ASSERT_NE(fx.captureBuffer[0], nullptr);
   ASSERT_NE(fx.loopBuffer[1], nullptr);
-  EXPECT_EQ(fx.captureLength, 8388608);
-  EXPECT_EQ(fx.loopBufferLength, 8388608);
-  EXPECT_EQ(fx.captureBuffer[1][8388607], 0.0f);
+  EXPECT_EQ(fx.captureLength, 576002);  // a bar at 20 BPM and 48 kHz, and two samples
+  EXPECT_EQ(fx.loopBufferLength, 576002);
+  EXPECT_EQ(fx.captureBuffer[1][576001], 0.0f);
   fx.captureBuffer[0][123] = 0.5f;
   fx.loopBuffer[1][456] = -0.5f;
   float* capture = fx.captureBuffer[0];
@@ -320,4 +320,33 @@ TEST(EngineState, ReadScopeCopiesInOrderAcrossTheRingEnd) {
   for (int i = 0; i < 6; ++i) EXPECT_EQ(out[i], 10 + i);
   EXPECT_EQ(fx.scopeReadIndex.load(), 3);
   EXPECT_EQ(fx.readScope(out, 16), 0);
+}
+
+TEST(EngineState, BuffersHoldABarAtTwentyBeatsPerMinuteAtTheirRate) {
+  // {rate, samples per channel}: 44.1 and 48 kHz share a size; past 2^23 samples slow loops
+  // are halved; a rate that is no number is sized for 192 kHz.
+  const double cases[][2] = {{44100, 576002},   {48000, 576002},   {96000, 1152002},
+                             {192000, 2304002}, {768000, 8388608}, {NAN, 2304002}};
+  for (const auto& c : cases) {
+    VampletFX fx;
+    fx.resume(c[0], 256);
+    EXPECT_EQ(fx.captureLength, c[1]) << c[0];
+    EXPECT_EQ(fx.loopBufferLength, c[1]) << c[0];
+  }
+  // A one-bar loop at 20 BPM and 192 kHz fits whole; at 19 BPM it is halved.
+  for (double bpm : {20.0, 19.0}) {
+    VampletFX fx;
+    fx.resume(192000, 256);
+    fx.hostTime.playing = true;
+    fx.hostTime.tempo = bpm;
+    fx.hostTime.sampleRate = 192000;
+    fx.setParameter(1, 0.0);
+    std::vector<float> l(256), r(256);
+    float* io[2] = {l.data(), r.data()};
+    fx.process(io, io, 256);
+    fx.setParameter(0, 1.0);
+    fx.process(io, io, 256);
+    ASSERT_TRUE(fx.loopPlaying) << bpm;
+    EXPECT_EQ(fx.loopEnd, bpm == 20.0 ? 2304000.0 : 4 * 192000 * 60 / 19.0 / 2) << bpm;
+  }
 }
