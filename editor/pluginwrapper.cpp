@@ -2,9 +2,11 @@
 #include "editor/pluginwrapper.h"
 
 #include "plugin/controller.h"
-#include "vst3/stringconvert.h"
 
 #include "pluginterfaces/vst/ivstmessage.h"
+#include "public.sdk/source/vst/utility/stringconvert.h"
+
+#include <stdexcept>
 
 namespace vamplet {
 
@@ -80,7 +82,16 @@ void PluginWrapper::sendFloatMessage (const std::string& id, float value)
 
 void PluginWrapper::sendStringMessage (const std::string& id, const std::string& text)
 {
-	const std::u16string wide = StringConvert::convert (text);
+	// The SDK's conversion throws on malformed UTF-8 (a file name in another encoding, say);
+	// such text goes out as an empty string rather than an exception through the host.
+	std::u16string wide;
+	try
+	{
+		wide = Steinberg::Vst::StringConvert::convert (text);
+	}
+	catch (const std::range_error&)
+	{
+	}
 	send (controller, "StringMessage", [&] (IAttributeList& a) {
 		a.setString (id.c_str (), reinterpret_cast<const TChar*> (wide.c_str ()));
 	});

@@ -6,7 +6,7 @@
 #include "plugin/parameters.h"
 #include "plugin/settingsfile.h"
 #include "vst3/streamread.h"
-#include "vst3/stringconvert.h"
+#include "public.sdk/source/vst/utility/stringconvert.h"
 
 #include "base/source/fstreamer.h"
 #include "pluginterfaces/base/ibstream.h"

@@ -6,10 +6,11 @@ set -euo pipefail
 
 packages=(
   build-essential cmake ninja-build pkg-config
-  juce-modules-source-data
   libsimpleini-dev libicu-dev
   libsndfile1-dev
-  libxcb1-dev libxcb-util-dev libxkbcommon-x11-dev libcairo2-dev libpango1.0-dev
+  libxcb1-dev libxcb-util-dev libxcb-cursor-dev libxcb-keysyms1-dev libxcb-xkb-dev
+  libxkbcommon-dev libxkbcommon-x11-dev libx11-xcb-dev libcairo2-dev libpango1.0-dev
+  libfontconfig1-dev libfreetype-dev libglib2.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick
   sox
