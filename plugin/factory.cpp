@@ -3,15 +3,38 @@
 #include "plugin/controller.h"
 #include "plugin/ids.h"
 #include "plugin/processor.h"
-#include "vst3/moduleentry.h"
-#include "vst3/pluginfactory.h"
 
+#include "public.sdk/source/main/pluginfactory.h"
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 
+namespace vamplet {
+namespace {
+
 using namespace Steinberg;
 
-namespace {
+// The SDK's factory, refusing null arguments with kInvalidArgument where the SDK's would
+// dereference them.
+class Factory : public CPluginFactory
+{
+public:
+	using CPluginFactory::CPluginFactory;
+
+	tresult PLUGIN_API getFactoryInfo (PFactoryInfo* info) SMTG_OVERRIDE
+	{
+		return info ? CPluginFactory::getFactoryInfo (info) : kInvalidArgument;
+	}
+
+	tresult PLUGIN_API createInstance (FIDString cid, FIDString iid, void** obj) SMTG_OVERRIDE
+	{
+		if (!obj)
+			return kInvalidArgument;
+		*obj = nullptr;
+		if (!cid || !iid)
+			return kInvalidArgument;
+		return CPluginFactory::createInstance (cid, iid, obj);
+	}
+};
 
 FUnknown* createProcessor (void*)
 {
@@ -23,36 +46,19 @@ FUnknown* createController (void*)
 	return static_cast<Vst::IEditController*> (new Vst::VampletController ());
 }
 
-IPluginFactory* buildFactory ()
-{
-	PFactoryInfo info (vamplet::kVendor, vamplet::kVendorUrl, vamplet::kVendorEmail,
-	                   PFactoryInfo::kUnicode);
-	auto* factory = new CPluginFactory (info);
-
-	TUID cid;
-	vamplet::kProcessorUID.toTUID (cid);
-	PClassInfo2 processor (cid, PClassInfo::kManyInstances, kVstAudioEffectClass,
-	                       vamplet::kProcessorName, Vst::kDistributable, Vst::PlugType::kFx,
-	                       nullptr, vamplet::kVersion, vamplet::kSdkVersion);
-	factory->registerClass (processor, createProcessor);
-
-	vamplet::kControllerUID.toTUID (cid);
-	PClassInfo2 controller (cid, PClassInfo::kManyInstances, kVstComponentControllerClass,
-	                        vamplet::kControllerName, 0, "", nullptr, vamplet::kVersion,
-	                        vamplet::kSdkVersion);
-	factory->registerClass (controller, createController);
-	return factory;
-}
-
 } // namespace
+} // namespace vamplet
 
-VAMPLET_EXPORT IPluginFactory* PLUGIN_API GetPluginFactory ()
-{
-	if (gPluginFactory)
-	{
-		gPluginFactory->addRef ();
-		return gPluginFactory;
-	}
-	gPluginFactory = buildFactory ();
-	return gPluginFactory;
-}
+BEGIN_FACTORY_CLASS (vamplet::Factory, vamplet::kVendor, vamplet::kVendorUrl, vamplet::kVendorEmail,
+                     PFactoryInfo::kUnicode)
+
+	DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kProcessorUID), PClassInfo::kManyInstances,
+	            kVstAudioEffectClass, vamplet::kProcessorName, Vst::kDistributable,
+	            Vst::PlugType::kFx, vamplet::kVersion, vamplet::kSdkVersion,
+	            vamplet::createProcessor)
+
+	DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kControllerUID), PClassInfo::kManyInstances,
+	            kVstComponentControllerClass, vamplet::kControllerName, 0, "", vamplet::kVersion,
+	            vamplet::kSdkVersion, vamplet::createController)
+
+END_FACTORY

@@ -160,6 +160,10 @@ tresult PLUGIN_API Vamplet::canProcessSampleSize (int32 symbolicSampleSize)
 
 tresult PLUGIN_API Vamplet::setupProcessing (ProcessSetup& setup)
 {
+	// A refused setup keeps the previous one; the base class would take over the block size and
+	// rate before refusing the sample size.
+	if (canProcessSampleSize (setup.symbolicSampleSize) != kResultTrue)
+		return kResultFalse;
 	return AudioEffect::setupProcessing (setup);
 }
 

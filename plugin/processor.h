@@ -6,8 +6,9 @@
 
 #include "dsp/crossfader2.h"
 #include "plugin/statemailbox.h"
-#include "vst3/audioeffect.h"
-#include "vst3/timer.h"
+
+#include "base/source/timer.h"
+#include "public.sdk/source/vst/vstaudioeffect.h"
 
 #include <atomic>
 #include <vector>

@@ -1,89 +1,45 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "vst3/moduleentry.h"
+// The module's exported entry points, in place of the SDK's Linux entry file (linuxmain.cpp).
+// They do what that file does: count entries, keep the library handle that
+// getPlatformModuleHandle hands out, run the SDK's module initialisers on the first entry and its
+// terminators on the last exit (InitModule/DeinitModule in moduleinit.cpp). One difference: an
+// exit without a matching entry is refused and leaves the count at 0. The SDK's count would go
+// negative there, and the next ModuleEntry would skip the initialisers.
+#include "pluginterfaces/base/fplatform.h"
 
-#include <algorithm>
-#include <vector>
-
-namespace Steinberg {
-namespace {
-
-struct FunctionEntry
-{
-	unsigned priority;
-	ModuleInitFunction func;
-};
-
-// Function-local statics: the registering static objects may run before this file's globals.
-std::vector<FunctionEntry>& initializers ()
-{
-	static std::vector<FunctionEntry> list;
-	return list;
-}
-
-std::vector<FunctionEntry>& terminators ()
-{
-	static std::vector<FunctionEntry> list;
-	return list;
-}
-
-void runInOrder (std::vector<FunctionEntry>& list)
-{
-	std::stable_sort (list.begin (), list.end (),
-	                  [] (const FunctionEntry& a, const FunctionEntry& b) {
-		                  return a.priority < b.priority;
-	                  });
-	for (auto& entry : list)
-		if (entry.func)
-			entry.func ();
-}
-
-int useCount = 0;
+// Read by the SDK's module initialisers as the platform module handle.
 void* moduleHandle = nullptr;
 
-} // namespace
+bool InitModule ();
+bool DeinitModule ();
 
-ModuleInitializer::ModuleInitializer (ModuleInitFunction func, unsigned priority)
-{
-	initializers ().push_back ({priority, std::move (func)});
+extern "C" {
+SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle);
+SMTG_EXPORT_SYMBOL bool ModuleExit ();
 }
 
-ModuleTerminator::ModuleTerminator (ModuleInitFunction func, unsigned priority)
-{
-	terminators ().push_back ({priority, std::move (func)});
-}
-
-void* getModuleHandle ()
-{
-	return moduleHandle;
-}
-
-} // namespace Steinberg
-
-void* getPlatformModuleHandle ()
-{
-	return Steinberg::getModuleHandle ();
+namespace {
+int useCount = 0;
 }
 
 bool ModuleEntry (void* sharedLibraryHandle)
 {
-	if (++Steinberg::useCount == 1)
+	if (++useCount == 1)
 	{
-		Steinberg::moduleHandle = sharedLibraryHandle;
-		Steinberg::runInOrder (Steinberg::initializers ());
+		moduleHandle = sharedLibraryHandle;
+		return InitModule ();
 	}
 	return true;
 }
 
 bool ModuleExit ()
 {
-	// An exit without a matching entry is refused and leaves the count at 0: a negative count
-	// would make the next ModuleEntry skip the initialisers.
-	if (Steinberg::useCount <= 0)
+	if (useCount <= 0)
 		return false;
-	if (--Steinberg::useCount == 0)
+	if (--useCount == 0)
 	{
-		Steinberg::moduleHandle = nullptr;
-		Steinberg::runInOrder (Steinberg::terminators ());
+		moduleHandle = nullptr;
+		return DeinitModule ();
 	}
 	return true;
 }
