@@ -1,0 +1,110 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run-loop adapter between VSTGUI's X11 frame and the host's run loop.
+#include "vst3/runloop.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <utility>
+#include <vector>
+
+using namespace Steinberg;
+
+namespace {
+
+// A host run loop that records what is registered; the test fires the handlers itself.
+class HostRunLoop : public Linux::IRunLoop, public FObject
+{
+public:
+	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler,
+	                                         Linux::FileDescriptor fd) override
+	{
+		events.emplace_back (handler, fd);
+		return kResultTrue;
+	}
+	tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override
+	{
+		return erase (events, handler);
+	}
+	tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler,
+	                                  Linux::TimerInterval milliseconds) override
+	{
+		timers.emplace_back (handler, milliseconds);
+		return kResultTrue;
+	}
+	tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override
+	{
+		return erase (timers, handler);
+	}
+
+	std::vector<std::pair<Linux::IEventHandler*, Linux::FileDescriptor>> events;
+	std::vector<std::pair<Linux::ITimerHandler*, Linux::TimerInterval>> timers;
+
+	DELEGATE_REFCOUNT (FObject)
+	DEFINE_INTERFACES
+		DEF_INTERFACE (Linux::IRunLoop)
+	END_DEFINE_INTERFACES (FObject)
+
+private:
+	template <typename List, typename Handler>
+	static tresult erase (List& list, Handler* handler)
+	{
+		auto it = std::find_if (list.begin (), list.end (),
+		                        [&] (const auto& e) { return e.first == handler; });
+		if (it == list.end ())
+			return kResultFalse;
+		list.erase (it);
+		return kResultTrue;
+	}
+};
+
+struct Counter : VSTGUI::X11::IEventHandler, VSTGUI::X11::ITimerHandler
+{
+	int events = 0;
+	int timers = 0;
+	void onEvent () override { ++events; }
+	void onTimer () override { ++timers; }
+};
+
+TEST (RunLoop, ForwardsHandlersAndTimersToTheHostLoopAndUnregistersThemAtTheEnd)
+{
+	auto host = owned (new HostRunLoop);
+	Counter counter;
+	{
+		auto loop = VSTGUI::makeOwned<Vst::RunLoop> (static_cast<Linux::IRunLoop*> (host));
+		EXPECT_TRUE (loop->registerEventHandler (7, &counter));
+		EXPECT_TRUE (loop->registerTimer (16, &counter));
+		ASSERT_EQ (host->events.size (), 1u);
+		ASSERT_EQ (host->timers.size (), 1u);
+		EXPECT_EQ (host->events[0].second, 7);
+		EXPECT_EQ (host->timers[0].second, 16u);
+
+		host->events[0].first->onFDIsSet (7);
+		host->timers[0].first->onTimer ();
+		host->timers[0].first->onTimer ();
+		EXPECT_EQ (counter.events, 1);
+		EXPECT_EQ (counter.timers, 2);
+
+		EXPECT_TRUE (loop->unregisterTimer (&counter));
+		EXPECT_TRUE (host->timers.empty ());
+		EXPECT_FALSE (loop->unregisterTimer (&counter)) << "already gone";
+	}
+	// The adapter went with its event handler still registered: the host no longer holds it.
+	EXPECT_TRUE (host->events.empty ());
+}
+
+TEST (RunLoop, WithoutAHostLoopEveryRegistrationFails)
+{
+	Counter counter;
+	auto plainObject = owned (new FObject);
+	for (FUnknown* context : {static_cast<FUnknown*> (nullptr), plainObject->unknownCast ()})
+	{
+		auto loop = VSTGUI::makeOwned<Vst::RunLoop> (context);
+		EXPECT_FALSE (loop->registerEventHandler (3, &counter));
+		EXPECT_FALSE (loop->registerTimer (10, &counter));
+		EXPECT_FALSE (loop->unregisterEventHandler (&counter));
+		EXPECT_FALSE (loop->unregisterTimer (&counter));
+	}
+}
+
+} // namespace

@@ -1,0 +1,38 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The run loop VSTGUI's X11 frame takes in its frame configuration, over the host's
+// Steinberg::Linux::IRunLoop: the file-descriptor handlers and timers VSTGUI registers are
+// registered with the host, which calls them on its UI thread. The host's run loop is queried
+// from the context given (the editor's plug frame); without one, every registration fails.
+#pragma once
+
+#include "base/source/fobject.h"
+#include "pluginterfaces/gui/iplugview.h"
+#include "vstgui/lib/platform/platform_x11.h"
+
+#include <vector>
+
+namespace Steinberg {
+namespace Vst {
+
+class RunLoop : public VSTGUI::X11::IRunLoop, public VSTGUI::AtomicReferenceCounted
+{
+public:
+	explicit RunLoop (FUnknown* context);
+	~RunLoop () noexcept override;
+
+	bool registerEventHandler (int fd, VSTGUI::X11::IEventHandler* handler) override;
+	bool unregisterEventHandler (VSTGUI::X11::IEventHandler* handler) override;
+	bool registerTimer (uint64_t interval, VSTGUI::X11::ITimerHandler* handler) override;
+	bool unregisterTimer (VSTGUI::X11::ITimerHandler* handler) override;
+
+private:
+	struct EventHandler;
+	struct TimerHandler;
+
+	FUnknownPtr<Linux::IRunLoop> runLoop;
+	std::vector<IPtr<EventHandler>> eventHandlers;
+	std::vector<IPtr<TimerHandler>> timerHandlers;
+};
+
+} // namespace Vst
+} // namespace Steinberg
