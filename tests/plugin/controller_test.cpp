@@ -315,7 +315,9 @@ TEST_F (Controller, HostValuesOutsideTheRangeAreAnsweredSafely)
 			tresult r = kResultOk;
 			EXPECT_NO_THROW (r = controller->getParamValueByString (id, s, v));
 			if (r == kResultOk)
+			{
 				EXPECT_TRUE (v >= 0.0 && v <= 1.0) << "ID " << id << " from '" << g << "' gave " << v;
+			}
 		}
 		// Text that is not valid UTF-16 (a lone surrogate) is refused, not thrown on.
 		String128 lone {u'.', static_cast<TChar> (0xD800), u'1', 0};
