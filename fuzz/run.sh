@@ -20,7 +20,8 @@ fi
 if [ ! -f "$build/build.ninja" ]; then
   CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DVAMPLET_FUZZ=ON -DVAMPLET_BENCH=OFF >/dev/null
 fi
-ninja -C "$build" -j"${JOBS:-2}" fuzz >/dev/null
+# The build log is shown only when the build fails.
+ninja -C "$build" -j"${JOBS:-2}" fuzz >"$build/build.log" 2>&1 || { cat "$build/build.log"; exit 1; }
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}
