@@ -2,11 +2,7 @@
 // Controller setComponentState with arbitrary bytes (the processor's chunk as a host hands it
 // over on project load): refused or applied; afterwards every published parameter holds a
 // finite value in [0, 1] and has a display string.
-#include "fuzz/fuzzrig.h"
-
-#include "plugin/controller.h"
-
-#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "fuzz/controllerrig.h"
 
 #include <cmath>
 
@@ -15,12 +11,7 @@ using namespace Steinberg::Vst;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-	static VampletController* controller = [] {
-		vamplet::fuzz::scratchHome ();
-		auto* c = new VampletController;
-		c->initialize (new HostApplication);
-		return c;
-	}();
+	VampletController* controller = vamplet::fuzz::sharedController ();
 	auto stream = vamplet::fuzz::streamFrom (data, size);
 	controller->setComponentState (&stream);
 

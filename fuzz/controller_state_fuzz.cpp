@@ -1,14 +1,12 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Controller setState with arbitrary bytes: refused or applied; afterwards the bypass value and
 // the view size are finite values in [0, 1] and the controller saves a 24-byte state again.
-#include "fuzz/fuzzrig.h"
+#include "fuzz/controllerrig.h"
 
-#include "plugin/controller.h"
 #include "plugin/hiddenparameters.h"
 #include "engine/paramids.h"
 
 #include "public.sdk/source/common/memorystream.h"
-#include "public.sdk/source/vst/hosting/hostclasses.h"
 
 #include <cmath>
 
@@ -17,12 +15,7 @@ using namespace Steinberg::Vst;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-	static VampletController* controller = [] {
-		vamplet::fuzz::scratchHome ();
-		auto* c = new VampletController;
-		c->initialize (new HostApplication);
-		return c;
-	}();
+	VampletController* controller = vamplet::fuzz::sharedController ();
 	auto stream = vamplet::fuzz::streamFrom (data, size);
 	controller->setState (&stream);
 

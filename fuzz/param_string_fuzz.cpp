@@ -1,11 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // getParamValueByString with any text for any parameter: no crash, and an accepted text gives
 // a finite normalised value in [0, 1] whose display string the controller can give back.
-#include "fuzz/fuzzrig.h"
-
-#include "plugin/controller.h"
-
-#include "public.sdk/source/vst/hosting/hostclasses.h"
+#include "fuzz/controllerrig.h"
 
 #include <cmath>
 
@@ -14,12 +10,7 @@ using namespace Steinberg::Vst;
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-	static VampletController* controller = [] {
-		vamplet::fuzz::scratchHome ();
-		auto* c = new VampletController;
-		c->initialize (new HostApplication);
-		return c;
-	}();
+	VampletController* controller = vamplet::fuzz::sharedController ();
 	if (size < 1)
 		return 0;
 	// First byte: the parameter ID (0..13 are ours; others are unknown IDs). The rest: UTF-16
