@@ -18,32 +18,6 @@ void Button::setButtonPix(CBitmap* newStrip, int frames)
 	stripFrames = frames;
 }
 
-void Button::setNormalPix(CBitmap* bitmap)
-{
-	normalPix = bitmap;
-	current = bitmap;
-}
-
-void Button::setDisabledPix(CBitmap* bitmap)
-{
-	disabledPix = bitmap;
-}
-
-void Button::setHoverPix(CBitmap* bitmap)
-{
-	hoverPix = bitmap;
-}
-
-void Button::setPressedPix(CBitmap* bitmap)
-{
-	pressedPix = bitmap;
-}
-
-void Button::setActivePix(CBitmap* bitmap)
-{
-	activePix = bitmap;
-}
-
 CBitmap* Button::onPicture() const
 {
 	return activePix ? activePix.get() : pressedPix.get();

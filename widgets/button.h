@@ -4,6 +4,7 @@
 // as a momentary button it reports 1 on the press and 0 on the release.
 #pragma once
 
+#include "widgets/buttonpictures.h"
 #include "widgets/kitcontrol.h"
 
 #include "vstgui/lib/cbitmap.h"
@@ -13,7 +14,7 @@
 
 namespace vamplet {
 
-class Button : public VSTGUI::CControl, public KitControl
+class Button : public VSTGUI::CControl, public KitControl, public ButtonPictures
 {
 public:
 	// What the owner does on a right click (with tag and position) and after a left release.
@@ -32,11 +33,6 @@ public:
 	void setValue(float value) override;
 
 	void setButtonPix(VSTGUI::CBitmap* strip, int frames);
-	void setNormalPix(VSTGUI::CBitmap* bitmap);
-	void setDisabledPix(VSTGUI::CBitmap* bitmap);
-	void setHoverPix(VSTGUI::CBitmap* bitmap);
-	void setPressedPix(VSTGUI::CBitmap* bitmap);
-	void setActivePix(VSTGUI::CBitmap* bitmap);
 
 	void setRightClickAction(RightClickAction action) { rightClickAction = std::move(action); }
 	void setReleaseAction(ReleaseAction action) { releaseAction = std::move(action); }
@@ -47,7 +43,6 @@ public:
 	int stripFrame() const;
 	bool isOn() const { return on; }
 	bool isPressed() const { return pressed; }
-	VSTGUI::CBitmap* getCurrentPix() const { return current; }
 
 	bool toggle = false;   // set by the owner right after construction
 	bool disabled = false;
@@ -55,8 +50,6 @@ public:
 private:
 	VSTGUI::CBitmap* onPicture() const;
 
-	VSTGUI::CBitmap* current = nullptr; // one of the five below
-	VSTGUI::SharedPointer<VSTGUI::CBitmap> normalPix, disabledPix, hoverPix, pressedPix, activePix;
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
 	int32_t stripFrames = 0;
 	bool on = false;

@@ -14,32 +14,6 @@ PushButton::PushButton(const CRect& size, VampletEditor* editor, int tag)
 {
 }
 
-void PushButton::setNormalPix(CBitmap* bitmap)
-{
-	normalPix = bitmap;
-	current = bitmap;
-}
-
-void PushButton::setDisabledPix(CBitmap* bitmap)
-{
-	disabledPix = bitmap;
-}
-
-void PushButton::setHoverPix(CBitmap* bitmap)
-{
-	hoverPix = bitmap;
-}
-
-void PushButton::setPressedPix(CBitmap* bitmap)
-{
-	pressedPix = bitmap;
-}
-
-void PushButton::setActivePix(CBitmap* bitmap)
-{
-	activePix = bitmap;
-}
-
 void PushButton::valueChanged(int changedTag, float newValue)
 {
 	if (valueAction)

@@ -3,6 +3,8 @@
 // the left button goes down, showing its pressed picture until the release.
 #pragma once
 
+#include "widgets/buttonpictures.h"
+
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cview.h"
 
@@ -12,7 +14,7 @@ namespace vamplet {
 
 class VampletEditor;
 
-class PushButton : public VSTGUI::CView
+class PushButton : public VSTGUI::CView, public ButtonPictures
 {
 public:
 	// The owner's actions: one told every value change with the tag, one run on each press.
@@ -29,11 +31,6 @@ public:
 	VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
 	VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
 
-	void setNormalPix(VSTGUI::CBitmap* bitmap);
-	void setDisabledPix(VSTGUI::CBitmap* bitmap);
-	void setHoverPix(VSTGUI::CBitmap* bitmap);
-	void setPressedPix(VSTGUI::CBitmap* bitmap);
-	void setActivePix(VSTGUI::CBitmap* bitmap);
 
 	void setValueAction(ValueAction action) { valueAction = std::move(action); }
 	void setPressAction(PressAction action) { pressAction = std::move(action); }
@@ -45,7 +42,6 @@ public:
 	float getValue() const { return value; }
 	int32_t getTag() const { return tag; }
 	VampletEditor* owningEditor() const { return editor; }
-	VSTGUI::CBitmap* getCurrentPix() const { return current; }
 	VSTGUI::CPoint getMouseDownPoint() const { return mouseDownPoint; }
 
 	bool disabled = false;
@@ -53,8 +49,6 @@ public:
 
 private:
 	int32_t tag;
-	VSTGUI::CBitmap* current = nullptr; // one of the five below
-	VSTGUI::SharedPointer<VSTGUI::CBitmap> normalPix, disabledPix, hoverPix, pressedPix, activePix;
 	bool on = false;
 	bool toggle = false;
 	bool rightPressed = false;
