@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/delay.h"
+#include "dsp/divisions.h"
 
 #include <cmath>
 #include <math.h>
@@ -67,17 +68,9 @@ void Delay::setTimeF(double value)
         double time = 0.0;
         if (value > -0.1 && value < 1.1)
         {
-            const int step = static_cast<int>(value * 10.0);
-            timeValue = step / 10.0;
-            static constexpr double kFactor[11] = {0.03125, 0.0625, 0.125, 0.25, 1.0 / 3.0, 0.5,
-                                                   2.0 / 3.0, 1.0, 4.0 / 3.0, 2.0, 4.0};
-            switch (step)
-            {
-            case 4: time = spb / 3.0; break;
-            case 6: time = spb * 2.0 / 3.0; break;
-            case 8: time = spb * 4.0 / 3.0; break;
-            default: time = spb * kFactor[step]; break;
-            }
+            const int step = static_cast<int>(value * vamplet::kDelayStepScale);
+            timeValue = step / vamplet::kDelayStepScale;
+            time = vamplet::kDelaySteps[step].of(spb);
         }
         else if (std::isfinite(value) && std::fabs(value) < 1e8)
             timeValue = static_cast<int>(value * 10.0) / 10.0;

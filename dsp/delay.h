@@ -9,7 +9,7 @@
 //   line <- w                                 (optionally polarity-inverted)
 //   out = in * dry + r * volume * wet         (dry = min(1, 2(1-dw)), wet = min(1, 2dw))
 //
-// The time D is a musical fraction of the beat (1/128 bar .. one bar, with
+// The time D is a musical fraction of the beat (dsp/divisions.h: 1/128 bar .. one bar, with
 // triplets) or, in free mode, m + (4 spb - m) v^3 with m = 7.8 ms. Clicks are
 // avoided everywhere: feedback, volume, dry/wet and tune pass one-pole smoothers;
 // time jumps and switching on are covered by 10 ms crossfades in the lines;

@@ -21,17 +21,12 @@
 #include "engine/stepsequencer.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
+#include "dsp/divisions.h"
 #include "dsp/highlifefilter.h"
 #include "dsp/paramsmooth.h"
 #include "dsp/reverb/revmodel.h"
 
 namespace vamplet {
-
-
-// Loop lengths in beats (a quarter note is one beat; a bar is always four beats), indexed by
-// k = int(sizeValue * 5): one bar, 1/2, 1/4, 1/8, 1/16, 1/32 of a bar.
-inline constexpr double kLoopSizeBeats[] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125};
-inline constexpr int kNumLoopSizes = static_cast<int>(sizeof(kLoopSizeBeats) / sizeof(kLoopSizeBeats[0]));
 
 // The host's transport values, written by the processor before each block.
 struct HostTimeInfo {

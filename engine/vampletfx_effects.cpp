@@ -22,9 +22,6 @@ inline int32_t toIndex(double v) {
   return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9));
 }
 
-// Autopan periods in beats for k = int(p * 4): two beats (half a bar) down to an eighth of a
-// beat (a thirty-second of a bar).
-constexpr double kAutopanBeats[] = {2.0, 1.0, 0.5, 0.25, 0.125};
 constexpr uint64_t kAutopanFallback = 22050;
 
 // Grain clock: a grain is 1000 ticks (samples at speed 1) with 50-tick fades at both ends; each
@@ -83,9 +80,9 @@ void VampletFX::resetEffectMemory() {
 }
 
 uint64_t VampletFX::setAutopanRate(double value) {
-  const double scaled = value * 4.0;
-  if (!(scaled > -1.0 && scaled < 5.0)) return kAutopanFallback;
-  const double period = kAutopanBeats[static_cast<int>(scaled)] * beatLength;
+  const double scaled = value * kAutopanScale;
+  if (!(scaled > -1.0 && scaled < countOf(kAutopanPeriods))) return kAutopanFallback;
+  const double period = kAutopanPeriods[static_cast<int>(scaled)].beats() * beatLength;
   // At least one sample: the counter is taken modulo the period.
   if (!(period >= 1.0)) return 1;
   return static_cast<uint64_t>(std::min(period, 1.0e18));

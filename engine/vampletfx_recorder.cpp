@@ -12,23 +12,17 @@
 namespace vamplet {
 
 namespace {
-// The loop-size track's finer tables, in beats: k = int(value * 12) on the triplet grid,
-// int(value * 8) otherwise. Values past the last entry give an eighth of a beat, values below
-// zero a bar.
-constexpr double kTripletSizeBeats[] = {4.0,       2.0, 4.0 / 3.0, 1.0,   2.0 / 3.0, 0.5,
-                                        1.0 / 3.0, 0.25, 1.0 / 6.0, 0.125, 0.0625};
-constexpr double kStraightSizeBeats[] = {4.0, 2.0, 1.0, 0.5, 0.25, 0.125, 0.0625};
-constexpr double kShortestSizeBeats = 0.03125;
-
 // Normalised automation values: NaN and values off the range land inside [0, 1].
 inline double normalised(double v) { return v >= 0.0 ? std::min(v, 1.0) : 0.0; }
 
+// The loop-size track's sizes in beats (dsp/divisions.h): below zero or NaN a bar, past the
+// last entry the shortest size.
 template <size_t N>
-double sizeFromTable(const double (&table)[N], double steps, double value) {
-  const double scaled = value * steps;
-  if (!(scaled >= 0.0)) return table[0];  // below zero, or NaN
-  if (scaled >= static_cast<double>(N)) return kShortestSizeBeats;
-  return table[static_cast<size_t>(scaled)];
+double sizeFromTable(const Division (&table)[N], double scale, double value) {
+  const double scaled = value * scale;
+  if (!(scaled >= 0.0)) return table[0].beats();
+  if (scaled >= static_cast<double>(N)) return kRecorderShortestSize.beats();
+  return table[static_cast<size_t>(scaled)].beats();
 }
 }  // namespace
 
@@ -40,8 +34,8 @@ void VampletFX::setAutomationDefaults() {
 }
 
 double VampletFX::getSyncValue(double value) const {
-  const double beats = tripletGrid == 1.0f ? sizeFromTable(kTripletSizeBeats, 12.0, value)
-                                           : sizeFromTable(kStraightSizeBeats, 8.0, value);
+  const double beats = tripletGrid == 1.0f ? sizeFromTable(kRecorderTripletSizes, kRecorderTripletScale, value)
+                                           : sizeFromTable(kRecorderStraightSizes, kRecorderStraightScale, value);
   return beats * beatLength;
 }
 

@@ -217,11 +217,11 @@ double VampletFX::getParameter(int id) const {
 
 void VampletFX::setSyncValue(Loop* loop, double value) {
   if (!loop) return;
-  const double scaled = value * 5.0;
+  const double scaled = value * kLoopSizeScale;
   // k = int(value * 5), truncated toward zero; anything off the table keeps the length.
   if (!(scaled > -1.0 && scaled < static_cast<double>(kNumLoopSizes))) return;
   const int k = static_cast<int>(scaled);
-  loop->length = kLoopSizeBeats[k] * beatLength;
+  loop->length = kLoopSizes[k].beats() * beatLength;
 }
 
 void VampletFX::adjustLoopSize() {
