@@ -17,7 +17,7 @@
 #include <vector>
 
 #include "engine/notelist.h"
-#include "engine/paramids.h"
+#include "params/parameters.h"
 #include "engine/stepsequencer.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
@@ -50,21 +50,24 @@ struct HostTimeInfo {
   double cycleEndPos = 0.0;
 };
 
-// The loop slot's settings.
+// A parameter's start value (params/parameters.h) in the width the engine keeps it.
+constexpr float startFloat(int id) { return static_cast<float>(kParams[id].startValue); }
+
+// The loop slot's settings; the controls start at their described start values.
 struct Loop {
   bool active = false;
   double length = 22050.0;  // samples, from sizeValue through the loop-size table
-  float sizeValue = 0.0f;
-  double pitchRatio = 1.0;
-  float pitchValue = 0.5f;
-  bool reverse = false;
-  bool fxOn = false;
+  float sizeValue = startFloat(kParamLoopSize);
+  double pitchRatio = 1.0;  // for the pitch start value 0.5
+  float pitchValue = startFloat(kParamPitch);
+  bool reverse = switchOn(kParams[kParamReverse].startValue);
+  bool fxOn = switchOn(kParams[kParamFxOn].startValue);
   int32_t id = 0;
-  int32_t fxId = 0;
-  float fxIdValue = 0.0f;
-  float dryWet = 1.0f;
-  float param = 0.5f;
-  float freePitch = 1.0f;  // any value other than 0 means on
+  int32_t fxId = static_cast<int32_t>(static_cast<float>(kEffectIndexScale) * startFloat(kParamFxId));
+  float fxIdValue = startFloat(kParamFxId);
+  float dryWet = startFloat(kParamDryWet);
+  float param = startFloat(kParamFxParam);
+  float freePitch = startFloat(kParamFreePitch);  // any value other than 0 means on
 };
 
 // Append helpers for byte streams, native (little-endian) byte order.
@@ -103,8 +106,8 @@ class VampletFX {
   void setBlockSize(int size);
 
   // ---- Parameters ----
-  // Values are normalised: clamped into [0, 1]. A NaN counts as "on" for switch-like IDs
-  // (0, 3, 4, 8, 10, 12, 13) and leaves continuous controls as they were.
+  // Values are normalised: clamped into [0, 1]. A NaN counts as "on" for the switches of the
+  // parameter description and leaves continuous controls as they were.
   void setParameter(int id, double value);
   double getParameter(int id) const;
   void setSyncValue(Loop* loop, double value);
@@ -226,15 +229,15 @@ class VampletFX {
   double barPhase = 0.0;
   double grainPosition = 0.0;
   bool lengthNeedsUpdate = false;
-  double bypassValue = 0.0;
-  float loopSwitchValue = 0.0f;
+  double bypassValue = kParams[kParamBypass].startValue;
+  float loopSwitchValue = startFloat(kParamLoop);
   int8_t scopeBuffer[kScopeSize] = {};
   std::atomic<int32_t> scopeWriteIndex{0};
   std::atomic<int32_t> scopeReadIndex{0};
   bool fxChangeFadePending = false;
-  float knobSpeed = 1.0f;
-  float tripletGrid = 0.0f;
-  float fastSync = 1.0f;
+  float knobSpeed = startFloat(kParamKnobSpeed);
+  float tripletGrid = switchOn(kParams[kParamTriplet].startValue) ? 1.0f : 0.0f;
+  float fastSync = switchOn(kParams[kParamFastSync].startValue) ? 1.0f : 0.0f;
   int64_t lastSamplePos = 0;
   int32_t lastBlockLength = 0;
   double positionInBeat = 0.0;
@@ -260,6 +263,7 @@ class VampletFX {
     kFxDelay,
     kNumLoopEffects
   };
+  static_assert(kNumLoopEffects == kNumEffects, "one effect name per loop effect");
   // The autopan period in samples for a "param" value: two beats down to a thirty-second of a
   // bar in halving steps (never 0); 22,050 for a value off the table.
   uint64_t setAutopanRate(double value);
@@ -310,7 +314,10 @@ class VampletFX {
   // ---- Automation recorder (vampletfx_recorder.cpp; audio thread, or no block running) ----
   // Tracks of the step sequencer and the control each one can take the place of.
   enum AutomationTrack : int { kTrackLoopSize = 0, kTrackDryWet, kTrackParam, kTrackPitch, kAutomationTracks };
-  static constexpr double kAutomationDefaults[kAutomationTracks] = {0.0, 1.0, 0.5, 0.5};
+  // Each track's default is the start value of the control it stands in for.
+  static constexpr double kAutomationDefaults[kAutomationTracks] = {
+      kParams[kParamLoopSize].startValue, kParams[kParamDryWet].startValue, kParams[kParamFxParam].startValue,
+      kParams[kParamPitch].startValue};
   // Enables the loop-size track for v = 0 when it holds recorded data.
   void handleRecall(double v);
   // Clear every track (or the loop-size track only), then take the loop length from the slot.
@@ -328,8 +335,8 @@ class VampletFX {
   float automatedDryWet(float dryWet) const;
 
   StepSequencer sequencer;  // for the loop slot (id 0)
-  // The last value taken from each track.
-  double automationValue[kAutomationTracks] = {0.0, 1.0, 0.5, 0.5};
+  // The last value taken from each track (the defaults from construction on).
+  double automationValue[kAutomationTracks] = {};
 
   // ---- MIDI note triggering and the assign table ----
   static constexpr int kMidiNotes = 128;

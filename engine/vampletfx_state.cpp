@@ -22,24 +22,8 @@ void appendBytes(std::vector<unsigned char>* v, const T& value) {
   v->insert(v->end(), bytes, bytes + sizeof(T));
 }
 
-// IDs whose value is a switch: on at 0.5 and above, and a NaN counts as on.
-bool isSwitchParam(int id) {
-  switch (id) {
-    case kParamLoop:
-    case kParamReverse:
-    case kParamFxOn:
-    case kParamFreePitch:
-    case kParamBypass:
-    case kParamTriplet:
-    case kParamFastSync:
-      return true;
-    default:
-      return false;
-  }
-}
-
-// "On" for a switch value; written as !(v < 0.5) so that a NaN is on.
-inline bool switchOn(double v) { return !(v < 0.5); }
+// The effect number of a value: 7 v in single precision, truncated, so v = k/7 selects effect k.
+int effectNumber(float value) { return static_cast<int>(static_cast<float>(kEffectIndexScale) * value); }
 }  // namespace
 
 void insert_int(std::vector<unsigned char>* v, int value) { appendBytes(v, static_cast<int32_t>(value)); }
@@ -319,8 +303,7 @@ void VampletFX::handleFx(int, float value) {
 }
 
 void VampletFX::handleFxId(int, float value) {
-  // 7 * v in single precision, truncated: v = k/7 selects effect k.
-  const int fx = static_cast<int>(7.0f * value);
+  const int fx = effectNumber(value);
   if (fx == slot.fxId) return;
   if (fx != kFxDelay) delay.setActive(false);
   slot.fxId = fx;
@@ -384,7 +367,7 @@ double VampletFX::storedParameter(int id, double value, double current) {
     case kParamFastSync: return switchOn(value) ? 1.0 : 0.0;
     case kParamFxId:
       // Only a new effect number stores the value (the number follows the stored value).
-      return static_cast<int>(7.0f * single) == static_cast<int>(7.0f * static_cast<float>(current))
+      return effectNumber(single) == effectNumber(static_cast<float>(current))
                  ? current
                  : single;
     case kParamBypass: return value;

@@ -4,7 +4,7 @@
 #include "fuzz/controllerrig.h"
 
 #include "plugin/hiddenparameters.h"
-#include "engine/paramids.h"
+#include "params/paramids.h"
 
 #include "public.sdk/source/common/memorystream.h"
 

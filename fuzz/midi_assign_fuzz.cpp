@@ -4,7 +4,7 @@
 // slot 0, and whatever saving leaves in the file reads back as the same table.
 #include "fuzz/fuzzrig.h"
 
-#include "engine/paramids.h"
+#include "params/paramids.h"
 #include "engine/userfolders.h"
 #include "engine/vampletfx.h"
 

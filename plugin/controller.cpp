@@ -3,7 +3,7 @@
 
 #include "engine/vampletfx.h"
 #include "plugin/editorconnection.h"
-#include "plugin/parameters.h"
+#include "params/parameters.h"
 #include "plugin/settingsfile.h"
 #include "vst3/streamread.h"
 #include "public.sdk/source/vst/utility/stringconvert.h"
@@ -28,6 +28,19 @@ namespace {
 constexpr uint64 kControllerStateVersion = 5;
 constexpr int kControllerStateBytes = 24;
 
+int32 hostFlags (const ParamDesc& d)
+{
+	const bool list = d.kind == ParamKind::List || d.kind == ParamKind::ProgramList;
+	return (d.automatable ? ParameterInfo::kCanAutomate : 0) | (list ? ParameterInfo::kIsList : 0) |
+	       (d.kind == ParamKind::ProgramList ? ParameterInfo::kIsProgramChange : 0) |
+	       (d.isBypass ? ParameterInfo::kIsBypass : 0);
+}
+
+std::u16string utf16 (const char* text)
+{
+	return StringConvert::convert (std::string (text));
+}
+
 std::u16string title (const ParamDesc& desc)
 {
 	char text[128];
@@ -47,14 +60,6 @@ ParamValue usable (ParamID id, ParamValue v)
 	if (std::isnan (v))
 		return id < static_cast<ParamID> (kNumEngineParams) ? kParams[id].defaultValue : 0.0;
 	return std::clamp (v, 0.0, 1.0);
-}
-
-// Row int(v * scale) of a display table with the given number of rows, or -1 off the table;
-// the range is checked before the conversion to int.
-int tableRow (ParamValue v, int scale, int rows)
-{
-	const double x = v * scale;
-	return (x > -1.0 && x < rows) ? static_cast<int> (x) : -1;
 }
 
 } // namespace
@@ -91,38 +96,38 @@ void VampletController::addParameters ()
 	{
 		const ParamDesc& d = kParams[id];
 		const std::u16string name = title (d);
+		const int32 flags = hostFlags (d);
 		Parameter* p = nullptr;
 		switch (d.kind)
 		{
-			case ParamKind::StringList:
+			case ParamKind::List:
 			{
-				auto* list = new StringListParameter (tchar (name), d.id, nullptr, d.flags, d.unit);
+				auto* list = new StringListParameter (tchar (name), d.id, nullptr, flags, d.unit);
 				for (int i = 0; i < d.numEntries; ++i)
-					list->appendString (tchar (StringConvert::convert (std::string (d.entries[i]))));
+					list->appendString (tchar (utf16 (d.entries[i])));
 				p = list;
 				break;
 			}
 			case ParamKind::Range:
 				p = new RangeParameter (tchar (name), d.id, nullptr, d.minPlain, d.maxPlain,
 				                        d.minPlain + d.defaultValue * (d.maxPlain - d.minPlain),
-				                        d.steps, d.flags, d.unit);
+				                        d.steps, flags, d.unit);
 				break;
 			case ParamKind::Plain:
-				p = new Parameter (tchar (name), d.id, nullptr, d.defaultValue, d.steps, d.flags,
-				                   d.unit);
+				p = new Parameter (tchar (name), d.id, nullptr, d.defaultValue, d.steps, flags, d.unit);
 				break;
 			case ParamKind::ProgramList:
 			{
 				// The SDK makes the program parameter from the list; it must not be automated.
 				auto* list = new ProgramList (tchar (name), kProgramListId, kUnitRoot);
 				for (int i = 0; i < d.numEntries; ++i)
-					list->addProgram (tchar (StringConvert::convert (std::string (d.entries[i]))));
+					list->addProgram (tchar (utf16 (d.entries[i])));
 				addProgramList (list);
 				p = list->getParameter ();
-				p->getInfo ().flags = d.flags;
+				p->getInfo ().flags = flags;
 				break;
 			}
-			case ParamKind::None:
+			case ParamKind::Hidden:
 				break;
 		}
 		if (!p)
@@ -140,8 +145,8 @@ tresult PLUGIN_API VampletController::initialize (FUnknown* context)
 		return result;
 	editor = nullptr;
 
-	addUnit (new Unit (STR16 ("Root"), kUnitRoot, kNoParentUnitId, kProgramListId));
-	addUnit (new Unit (STR16 ("L1"), kUnitLoop1, kUnitRoot, kNoProgramListId));
+	addUnit (new Unit (tchar (utf16 (kUnitRootName)), kUnitRoot, kNoParentUnitId, kProgramListId));
+	addUnit (new Unit (tchar (utf16 (kUnitLoop1Name)), kUnitLoop1, kUnitRoot, kNoProgramListId));
 	addParameters ();
 
 	SettingsFile::read (hiddenParameters);
@@ -231,7 +236,7 @@ tresult PLUGIN_API VampletController::setComponentState (IBStream* state)
 	// Show what the processor plays: every host parameter the chunk holds. The program
 	// parameter is not part of the sound and keeps its selection.
 	for (int id = 0; id < count; ++id)
-		if (kParams[id].kind != ParamKind::None && id != kParamProgram)
+		if (kParams[id].kind != ParamKind::Hidden && id != kParamProgram)
 			EditControllerEx1::setParamNormalized (static_cast<ParamID> (id), values[id]);
 	return kResultOk;
 }
@@ -242,34 +247,25 @@ tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamVa
 	if (!string)
 		return kInvalidArgument;
 	std::string text;
-	switch (id)
+	const ParamDesc* d = id < static_cast<ParamID> (kNumEngineParams) ? &kParams[id] : nullptr;
+	if (d && d->display)
 	{
-		case kParamLoopSize:
-		{
-			// Off the table the display is empty, as for values the host never sends.
-			const int k = tableRow (std::isnan (v) ? usable (id, v) : v, 5, kNumLoopSizeDisplay);
-			text = k >= 0 ? kLoopSizeDisplay[k] : "";
-			break;
-		}
-		case kParamFxId:
-		{
-			const int k = tableRow (std::isnan (v) ? usable (id, v) : v, 7, kNumEffectNames);
-			text = k >= 0 ? kEffectNames[k] : "";
-			break;
-		}
-		case kParamPitch:
-		{
-			const ParamDesc& d = kParams[kParamPitch];
-			if (!getParameterObject (id))
-				return kResultFalse;
-			const int plain =
-			    static_cast<int> (d.minPlain + (d.maxPlain - d.minPlain) * usable (id, v));
-			text = std::to_string (plain);
-			break;
-		}
-		default:
-			// The list parameters look their entry up by index: never hand them one outside.
-			return EditControllerEx1::getParamStringByValue (id, usable (id, v), string);
+		// A display table (loop size, effect): off the table the display is empty, as for values
+		// the host never sends.
+		const int k = displayRow (std::isnan (v) ? usable (id, v) : v, d->displayScale, d->numDisplay);
+		text = k >= 0 ? d->display[k] : "";
+	}
+	else if (d && d->kind == ParamKind::Range)
+	{
+		if (!getParameterObject (id))
+			return kResultFalse;
+		const int plain = static_cast<int> (d->minPlain + (d->maxPlain - d->minPlain) * usable (id, v));
+		text = std::to_string (plain);
+	}
+	else
+	{
+		// The list parameters look their entry up by index: never hand them one outside.
+		return EditControllerEx1::getParamStringByValue (id, usable (id, v), string);
 	}
 	StringConvert::convert (text, string, 128);
 	return kResultOk;

@@ -10,7 +10,7 @@
 // the main thread can save them without touching the engine.
 #pragma once
 
-#include "engine/paramids.h"
+#include "params/paramids.h"
 #include <atomic>
 #include <cstdint>
 #include <thread>

@@ -39,15 +39,16 @@ std::vector<unsigned char> makeChunk(int32_t version, int32_t count, const std::
 
 }  // namespace
 
-TEST(EngineState, ChunkAfterConstructionHoldsTheDefaults) {
+TEST(EngineState, ChunkAfterConstructionHoldsTheDescribedStartValues) {
   VampletFX fx;
   int32_t version = 0, count = 0;
   const auto values = chunkValues(fx, &version, &count);
   EXPECT_EQ(version, 1);
-  EXPECT_EQ(count, 14);
-  const std::vector<double> expected = {0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.5,
-                                        1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 1.0};
-  EXPECT_EQ(values, expected);
+  ASSERT_EQ(count, vamplet::kNumEngineParams);
+  for (int id = 0; id < vamplet::kNumEngineParams; ++id) {
+    EXPECT_EQ(values[static_cast<size_t>(id)], vamplet::kParams[id].startValue) << "ID " << id;
+    EXPECT_EQ(fx.getParameter(id), vamplet::kParams[id].startValue) << "ID " << id;
+  }
 }
 
 TEST(EngineState, EffectNumberIsSevenTimesValueTruncated) {

@@ -4,6 +4,7 @@
 #include "host/module.h"
 #include "host/plugininstance.h"
 #include "host/utf16.h"
+#include "params/parameters.h"
 #include "testhome.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
@@ -287,9 +288,8 @@ TEST_F (Bundle, StateIsTheEngineChunkAndRestores)
 	Chunk c = parse (state);
 	EXPECT_EQ (c.version, 1);
 	EXPECT_EQ (c.count, 14);
-	const double defaults[14] = {0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.5, 1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 1.0};
 	for (int i = 0; i < 14; ++i)
-		EXPECT_DOUBLE_EQ (c.values[i], defaults[i]) << "ID " << i;
+		EXPECT_DOUBLE_EQ (c.values[i], vamplet::kParams[i].startValue) << "ID " << i;
 
 	// Save a changed set, restore it into a fresh instance, and save again: same bytes.
 	ASSERT_TRUE (instance->setup (44100, 128));

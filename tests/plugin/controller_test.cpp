@@ -3,6 +3,7 @@
 // display strings, program list, restart requests and the controller's own state.
 #include "host/plugininstance.h"
 #include "host/utf16.h"
+#include "params/parameters.h"
 #include "testhome.h"
 
 #include "base/source/fobject.h"
@@ -347,24 +348,21 @@ TEST_F (Controller, EveryDefaultIsTheValueTheEngineStartsWith)
 	std::vector<char> chunk;
 	ASSERT_TRUE (instance->getComponentState (chunk));
 	ASSERT_EQ (chunk.size (), 120u);
-	struct Expected
-	{
-		ParamID id;
-		double value; // what a fresh engine holds
-	} expected[] = {{0, 0.0}, {1, 0.0}, {2, 0.5}, {3, 0.0}, {4, 0.0},  {5, 0.0},  {6, 0.5},
-	                {7, 1.0}, {8, 1.0}, {9, 0.0}, {10, 0.0}, {11, 1.0}, {13, 1.0}};
 	ASSERT_EQ (controller->getParameterCount (), 13);
-	for (const Expected& e : expected)
+	for (const vamplet::ParamDesc& d : vamplet::kParams)
 	{
+		if (d.kind == vamplet::ParamKind::Hidden)
+			continue;
+		const ParamID id = static_cast<ParamID> (d.id);
 		double engine = -1;
-		std::memcpy (&engine, chunk.data () + 8 + 8 * e.id, 8);
-		EXPECT_EQ (engine, e.value) << "ID " << e.id;
+		std::memcpy (&engine, chunk.data () + 8 + 8 * id, 8);
+		EXPECT_EQ (engine, d.startValue) << "ID " << id;
 		ParameterInfo info {};
 		for (int32 i = 0; i < controller->getParameterCount (); ++i)
-			if (controller->getParameterInfo (i, info) == kResultOk && info.id == e.id)
+			if (controller->getParameterInfo (i, info) == kResultOk && info.id == id)
 				break;
-		ASSERT_EQ (info.id, e.id);
-		EXPECT_EQ (info.defaultNormalizedValue, engine) << "ID " << e.id;
-		EXPECT_EQ (controller->getParamNormalized (e.id), engine) << "ID " << e.id;
+		ASSERT_EQ (info.id, id);
+		EXPECT_EQ (info.defaultNormalizedValue, engine) << "ID " << id;
+		EXPECT_EQ (controller->getParamNormalized (id), engine) << "ID " << id;
 	}
 }
