@@ -36,13 +36,22 @@ public:
     explicit ComponentHandler(PluginInstance& owner) : owner_(owner) {}
     virtual ~ComponentHandler() = default;
 
-    tresult PLUGIN_API beginEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API beginEdit(ParamID id) override
+    {
+        tell({EditEvent::Begin, id, 0.0});
+        return kResultOk;
+    }
     tresult PLUGIN_API performEdit(ParamID id, ParamValue value) override
     {
         ++edits;
+        tell({EditEvent::Perform, id, value});
         return owner_.changes_.addChange(id, 0, value) ? kResultOk : kResultFalse;
     }
-    tresult PLUGIN_API endEdit(ParamID) override { return kResultOk; }
+    tresult PLUGIN_API endEdit(ParamID id) override
+    {
+        tell({EditEvent::End, id, 0.0});
+        return kResultOk;
+    }
     tresult PLUGIN_API restartComponent(int32 flags) override
     {
         restartFlags |= flags;
@@ -61,8 +70,15 @@ public:
 
     int edits = 0;
     int32 restartFlags = 0;
+    PluginInstance::EditObserver observer;
 
 private:
+    void tell(const EditEvent& event)
+    {
+        if (observer)
+            observer(event);
+    }
+
     PluginInstance& owner_;
 };
 
@@ -637,6 +653,11 @@ std::string PluginInstance::parameterString(ParamID id, double normalized) const
 std::int32_t PluginInstance::restartFlags() const
 {
     return handler_->restartFlags;
+}
+
+void PluginInstance::setEditObserver(EditObserver observer)
+{
+    handler_->observer = std::move(observer);
 }
 
 int PluginInstance::performedEdits() const

@@ -17,6 +17,7 @@
 #include "pluginterfaces/vst/ivstprocesscontext.h"
 
 #include <cstdint>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <string>
@@ -67,6 +68,13 @@ struct BusInfo {
     std::uint32_t flags = 0;           // BusInfo::BusFlags
     Steinberg::Vst::SpeakerArrangement arrangement = 0;  // audio buses only
     bool active = false;               // as set by this host
+};
+
+// One call the controller made on the host's IComponentHandler about a parameter edit.
+struct EditEvent {
+    enum Kind { Begin, Perform, End } kind;
+    Steinberg::Vst::ParamID id;
+    double value;   // the performed value; 0 for Begin and End
 };
 
 class HostContext;
@@ -172,6 +180,10 @@ public:
     // Edits the controller performed through IComponentHandler (they are also queued for the
     // processor's next block, as a host does).
     int performedEdits() const;
+    // Called with every beginEdit, performEdit and endEdit the controller sends (on the thread
+    // that calls the controller); an empty function stops it.
+    using EditObserver = std::function<void(const EditEvent&)>;
+    void setEditObserver(EditObserver observer);
 
 private:
     PluginInstance();

@@ -1,12 +1,19 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vamplet-host: inspects a VST 3 bundle through the host library.
+// vamplet-host: inspects a VST 3 bundle through the host library, or opens its editor.
 //   vamplet-host info [bundle]     factory, classes, buses and parameters (default ~/.vst3/Vamplet.vst3)
+//   vamplet-host gui [bundle] [--screenshot FILE [--zoom 75|100|150|200]]
+//                                  the editor in an X11 window, the plug-in playing a generated beat
 
+#include "host/editorwindow.h"
 #include "host/module.h"
+#include "host/player.h"
 #include "host/plugininstance.h"
+#include "host/runloop.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <atomic>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -22,8 +29,13 @@ void usage(std::FILE* out)
 {
     std::fprintf(out,
                  "usage: vamplet-host info [bundle]\n"
+                 "       vamplet-host gui [bundle] [--screenshot FILE [--zoom 75|100|150|200]]\n"
                  "  info   print factory info, classes, buses and parameters of a VST 3 bundle\n"
-                 "         (default bundle: %s)\n",
+                 "  gui    open the plug-in's editor in a window on $DISPLAY while the plug-in plays a\n"
+                 "         generated beat with a running transport; prints every edit the editor sends.\n"
+                 "         --screenshot FILE writes the window as a PNG once drawn and exits;\n"
+                 "         --zoom sets the window to that percentage of the editor's size first\n"
+                 "  (default bundle: %s)\n",
                  kDefaultBundle);
 }
 
@@ -138,6 +150,111 @@ int info(const std::string& bundle)
     return 0;
 }
 
+std::atomic<bool> interrupted {false};
+
+void onSignal(int)
+{
+    interrupted = true;
+}
+
+struct GuiOptions {
+    std::string bundle = kDefaultBundle;
+    std::string screenshot;
+    int zoom = 0;   // percent; 0 leaves the size the editor chose
+};
+
+// Parses "gui [bundle] [--screenshot FILE] [--zoom N]"; false after printing what is wrong.
+bool parseGui(int argc, char** argv, GuiOptions& o)
+{
+    bool bundleGiven = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if ((arg == "--screenshot" || arg == "--zoom") && i + 1 >= argc) {
+            std::fprintf(stderr, "vamplet-host: %s needs a value\n", arg.c_str());
+            return false;
+        }
+        if (arg == "--screenshot") {
+            o.screenshot = argv[++i];
+        } else if (arg == "--zoom") {
+            const std::string value = argv[++i];
+            if (value != "75" && value != "100" && value != "150" && value != "200") {
+                std::fprintf(stderr, "vamplet-host: --zoom takes 75, 100, 150 or 200, not '%s'\n", value.c_str());
+                return false;
+            }
+            o.zoom = std::stoi(value);
+        } else if (!arg.empty() && arg[0] != '-' && !bundleGiven) {
+            o.bundle = arg;
+            bundleGiven = true;
+        } else {
+            std::fprintf(stderr, "vamplet-host: unexpected argument '%s'\n", arg.c_str());
+            return false;
+        }
+    }
+    if (o.zoom && o.screenshot.empty()) {
+        std::fprintf(stderr, "vamplet-host: --zoom goes with --screenshot\n");
+        return false;
+    }
+    return true;
+}
+
+int gui(const GuiOptions& o)
+{
+    std::string error;
+    std::unique_ptr<PluginInstance> instance = PluginInstance::load(o.bundle, &error);
+    if (!instance || !instance->setup(48000.0, 512, false, &error)) {
+        std::fprintf(stderr, "vamplet-host: %s\n", error.c_str());
+        return 1;
+    }
+    instance->setEditObserver([&](const EditEvent& e) {
+        if (e.kind != EditEvent::Perform)
+            return;
+        std::string title = std::to_string(e.id);
+        for (const ParameterInfo& p : instance->parameterInfos())
+            if (p.id == e.id)
+                title = p.title;
+        std::printf("edit %s = %g (%s)\n", title.c_str(), e.value, instance->parameterString(e.id, e.value).c_str());
+        std::fflush(stdout);
+    });
+
+    auto runLoop = owned(new RunLoop);
+    std::unique_ptr<EditorWindow> window =
+        EditorWindow::open(instance->controller(), *runLoop, &error, instance->classInfo().name);
+    if (!window) {
+        std::fprintf(stderr, "vamplet-host: %s\n", error.c_str());
+        return 1;
+    }
+    auto player = owned(new Player(*instance, *runLoop));
+    player->start();
+
+    int status = 0;
+    if (!o.screenshot.empty()) {
+        const ViewRect& base = window->initialSize();
+        if (o.zoom && !window->resize(base.getWidth() * o.zoom / 100, base.getHeight() * o.zoom / 100))
+            std::fprintf(stderr, "vamplet-host: the editor kept its size at %d %%\n", o.zoom);
+        if (!window->waitUntilDrawn())
+            std::fprintf(stderr, "vamplet-host: the window did not settle; capturing it as it is\n");
+        if (window->writePng(o.screenshot, &error)) {
+            std::printf("wrote %s (%d x %d)\n", o.screenshot.c_str(), window->width(), window->height());
+        } else {
+            std::fprintf(stderr, "vamplet-host: %s\n", error.c_str());
+            status = 1;
+        }
+    } else {
+        std::signal(SIGINT, onSignal);
+        std::signal(SIGTERM, onSignal);
+        bool closed = false;
+        window->onCloseRequest([&] { closed = true; });
+        std::printf("%s is open; close the window or press Ctrl-C to quit\n", instance->classInfo().name.c_str());
+        std::fflush(stdout);
+        while (!closed && !interrupted)
+            runLoop->runOnce(100);
+    }
+    player->stop();
+    window.reset();
+    instance.reset();
+    return status;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -145,6 +262,14 @@ int main(int argc, char** argv)
     if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         usage(stdout);
         return 0;
+    }
+    if (argc >= 2 && std::strcmp(argv[1], "gui") == 0) {
+        GuiOptions options;
+        if (!parseGui(argc, argv, options)) {
+            usage(stderr);
+            return 2;
+        }
+        return gui(options);
     }
     if (argc < 2 || std::strcmp(argv[1], "info") != 0 || argc > 3) {
         usage(stderr);

@@ -17,8 +17,9 @@ packages=(
   ardour zam-plugins
   # Window artwork and fonts: Wine's free Tahoma, bundled into the plug-in's resources.
   fonts-wine libfontconfig-dev
-  # Widget tests: a private X server when there is no display.
-  xauth
+  # Widget and window tests: a private X server when there is no display, and mouse input
+  # sent through it (XTest).
+  xauth libxcb-xtest0-dev
   # Fuzz targets: clang with libFuzzer and its sanitizer runtimes.
   clang libclang-rt-14-dev
 )
