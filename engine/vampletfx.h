@@ -16,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/midiassign.h"
 #include "engine/notelist.h"
 #include "params/parameters.h"
+#include "params/statechunk.h"
 #include "engine/stepsequencer.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
@@ -70,13 +72,6 @@ struct Loop {
   float freePitch = startFloat(kParamFreePitch);  // any value other than 0 means on
 };
 
-// Append helpers for byte streams, native (little-endian) byte order.
-void insert_int(std::vector<unsigned char>* v, int value);
-void insert_float(std::vector<unsigned char>* v, float value);
-void insert_double(std::vector<unsigned char>* v, double value);
-void insert_uint64(std::vector<unsigned char>* v, unsigned long value);
-void insert_string(std::vector<unsigned char>* v, std::string s);
-
 class VampletFX {
  public:
   // Capture and loop buffers hold one bar at the slowest tempo a loop keeps whole at its rate
@@ -88,9 +83,6 @@ class VampletFX {
   static constexpr int32_t kBufferLength = 8388608;  // the largest buffer, samples per channel
   static int32_t bufferLengthFor(double rate);
   static constexpr int kScopeSize = 16384;
-  static constexpr int kChunkVersion = 1;
-  static constexpr int kChunkHeaderBytes = 8;
-  static constexpr int kChunkBytes = kChunkHeaderBytes + 8 * kNumEngineParams;  // 120
 
   VampletFX();
   ~VampletFX();
@@ -123,21 +115,15 @@ class VampletFX {
   void handleDryWet(int id, double value);
   void handleFreePitch(int id, double value);
 
-  // ---- State chunk: version 1, count 14, then 14 doubles in ID order (120 bytes) ----
+  // ---- State chunk (params/statechunk.h: version 1, count 14, 14 doubles in ID order) ----
   // Returns the size; *data is a malloc block the caller releases with free().
   int32_t getChunk(void** data, bool isPreset);
-  // The same chunk for values the caller holds (getChunk passes getParameter's).
-  static int32_t makeChunk(const double values[kNumEngineParams], void** data);
   // What getParameter(id) returns after setParameter(id, value) on an engine whose
   // getParameter(id) returned current: the mapping of the table above, without an engine.
   static double storedParameter(int id, double value, double current);
   // Applies the values wholly inside `size` bytes, at most 14, through setParameter.
   // Null data or size < 8 applies nothing and returns 0; otherwise returns 1.
   int32_t setChunk(void* data, int size, bool isPreset);
-  // Validating reader that neither allocates nor touches an engine: accepts exactly version 1,
-  // a count of 1..14, size >= 8 + 8 * count and finite values. On success fills out[0..count-1]
-  // and *count and returns true; on failure returns false and leaves out/count untouched.
-  static bool parseChunk(const void* data, int size, double out[kNumEngineParams], int* count);
   // Applies values parsed by parseChunk (IDs 0..count-1) through setParameter. Same thread
   // rules as setParameter: the audio thread, or while no block is being processed.
   void applyChunkValues(const double* values, int count);
@@ -339,8 +325,6 @@ class VampletFX {
   double automationValue[kAutomationTracks] = {};
 
   // ---- MIDI note triggering and the assign table ----
-  static constexpr int kMidiNotes = 128;
-  static constexpr int kMidiAssignBytes = 4 * kMidiNotes;  // 512-byte file, no header
   void startProcessMIDI();
   void noteOn(int pitch, int velocity, int sampleOffset);
   void noteOff(int pitch, int velocity, int sampleOffset);
@@ -349,17 +333,14 @@ class VampletFX {
   void addNoteOff(int pitch, int velocity, int sampleOffset);
   void setSampleIdToAssign(int slot);
   void clearMidiAssign(int slot);
+  // Learn, clear and reset change the table and mark what they changed; the plug-in writes the
+  // marked entries back to the table file.
   void resetMidiAssign(int);
-  void saveMidiAssign();
-  void loadMidiAssign();
-  void setDefaultMidiAssign();
 
   // Notes for the editor, drained by the processor's timer (user-interface thread).
   NoteList pendingNotes;
-  // Entry n: the loop slot that MIDI note n drives, -1 for none.
-  int32_t midiAssign[kMidiNotes] = {};
-  // Entries this engine changed (learn, clear, reset): only these go back to the file.
-  bool midiAssignChanged[kMidiNotes] = {};
+  // Which slot each note drives; the defaults until the plug-in hands the file's table over.
+  MidiAssignTable midiAssign;
   bool learnMode = false;
   int32_t learnSlot = -1;
 

@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // VampletFX: construction, activation, parameter mapping and the state chunk.
 #include "engine/vampletfx.h"
-#include "engine/userfolders.h"
 
 #include <algorithm>
 #include <cmath>
@@ -10,33 +9,10 @@
 
 namespace vamplet {
 
-// ---------------------------------------------------------------------------------------------
-// Byte-stream append helpers (native byte order, little-endian on x86-64)
-
 namespace {
-template <typename T>
-void appendBytes(std::vector<unsigned char>* v, const T& value) {
-  if (!v) return;
-  unsigned char bytes[sizeof(T)];
-  std::memcpy(bytes, &value, sizeof(T));
-  v->insert(v->end(), bytes, bytes + sizeof(T));
-}
-
 // The effect number of a value: 7 v in single precision, truncated, so v = k/7 selects effect k.
 int effectNumber(float value) { return static_cast<int>(static_cast<float>(kEffectIndexScale) * value); }
 }  // namespace
-
-void insert_int(std::vector<unsigned char>* v, int value) { appendBytes(v, static_cast<int32_t>(value)); }
-void insert_float(std::vector<unsigned char>* v, float value) { appendBytes(v, value); }
-void insert_double(std::vector<unsigned char>* v, double value) { appendBytes(v, value); }
-void insert_uint64(std::vector<unsigned char>* v, unsigned long value) {
-  appendBytes(v, static_cast<uint64_t>(value));
-}
-void insert_string(std::vector<unsigned char>* v, std::string s) {
-  if (!v) return;
-  const uint32_t count = static_cast<uint32_t>(s.size());
-  v->insert(v->end(), s.begin(), s.begin() + count);
-}
 
 // ---------------------------------------------------------------------------------------------
 // Life cycle
@@ -47,16 +23,10 @@ VampletFX::VampletFX() {
   // Members take their defaults from the class definition.
   // Loop effects: the gate curve for 44.1 kHz; the phaser, reverb and delay are built as members.
   buildGateCurve(44100);
-  prepareSettingsFolder();
   setAutomationDefaults();  // the step tracks' default values
-  loadMidiAssign();
 }
 
-VampletFX::~VampletFX() {
-  // The assign table goes back to its file (with any learned note); the buffers are released
-  // by their owners.
-  saveMidiAssign();
-}
+VampletFX::~VampletFX() = default;
 
 int32_t VampletFX::bufferLengthFor(double rate) {
   const double usable = (std::isfinite(rate) && rate > 0.0) ? std::max(rate, kSmallestBufferRate) : kFallbackBufferRate;
@@ -332,23 +302,16 @@ void VampletFX::handleFreePitch(int, double value) { slot.freePitch = static_cas
 // State chunk
 
 int32_t VampletFX::getChunk(void** data, bool) {
+  if (!data) return 0;
   double values[kNumEngineParams];
   for (int i = 0; i < kNumEngineParams; ++i) values[i] = getParameter(i);
-  return makeChunk(values, data);
-}
-
-int32_t VampletFX::makeChunk(const double values[kNumEngineParams], void** data) {
-  if (!data) return 0;
-  std::vector<unsigned char> bytes;
-  bytes.reserve(kChunkBytes);
-  insert_int(&bytes, kChunkVersion);
-  insert_int(&bytes, kNumEngineParams);
-  for (int i = 0; i < kNumEngineParams; ++i) insert_double(&bytes, values[i]);
-  void* block = std::malloc(bytes.size());
+  unsigned char bytes[kChunkBytes];
+  writeChunk(values, bytes);
+  void* block = std::malloc(kChunkBytes);
   *data = block;
   if (!block) return 0;
-  std::memcpy(block, bytes.data(), bytes.size());
-  return static_cast<int32_t>(bytes.size());
+  std::memcpy(block, bytes, kChunkBytes);
+  return kChunkBytes;
 }
 
 double VampletFX::storedParameter(int id, double value, double current) {
@@ -389,25 +352,6 @@ int32_t VampletFX::setChunk(void* data, int size, bool) {
     setParameter(i, v);
   }
   return 1;
-}
-
-bool VampletFX::parseChunk(const void* data, int size, double out[kNumEngineParams], int* count) {
-  if (!data || !out || !count || size < kChunkHeaderBytes) return false;
-  const auto* bytes = static_cast<const unsigned char*>(data);
-  int32_t version = 0;
-  int32_t n = 0;
-  std::memcpy(&version, bytes, sizeof(version));
-  std::memcpy(&n, bytes + 4, sizeof(n));
-  if (version != kChunkVersion || n < 1 || n > kNumEngineParams) return false;
-  if (size < kChunkHeaderBytes + 8 * n) return false;
-  double values[kNumEngineParams];
-  for (int i = 0; i < n; ++i) {
-    std::memcpy(&values[i], bytes + kChunkHeaderBytes + 8 * i, sizeof(double));
-    if (!std::isfinite(values[i])) return false;
-  }
-  std::copy(values, values + n, out);
-  *count = n;
-  return true;
 }
 
 void VampletFX::applyChunkValues(const double* values, int count) {

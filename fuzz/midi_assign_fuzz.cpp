@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The MIDI-assign table file with arbitrary content: after the engine reads it every table
+// The MIDI-assign table file with arbitrary content: after the plug-in reads it every table
 // entry is a slot number 0..127 or -1, each note switches the loop exactly when its entry names
 // slot 0, and whatever saving leaves in the file reads back as the same table.
 #include "fuzz/fuzzrig.h"
 
-#include "params/paramids.h"
-#include "engine/userfolders.h"
 #include "engine/vampletfx.h"
+#include "params/paramids.h"
+#include "plugin/midiassignfile.h"
+#include "plugin/userfolders.h"
 
 #include <array>
 #include <filesystem>
@@ -14,12 +15,12 @@
 
 namespace {
 
-using Table = std::array<int32_t, vamplet::VampletFX::kMidiNotes>;
+using Table = std::array<int32_t, vamplet::kMidiNotes>;
 
 Table tableOf (const vamplet::VampletFX& fx)
 {
 	Table t;
-	std::copy (std::begin (fx.midiAssign), std::end (fx.midiAssign), t.begin ());
+	std::copy (std::begin (fx.midiAssign.slot), std::end (fx.midiAssign.slot), t.begin ());
 	return t;
 }
 
@@ -27,8 +28,8 @@ Table tableOf (const vamplet::VampletFX& fx)
 
 extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 {
-	// One engine for the whole run (building one is slow); it reads the table as its
-	// construction does.
+	// One engine for the whole run (building one is slow); it gets the table as the processor
+	// hands it over.
 	static vamplet::VampletFX* fx = [] {
 		vamplet::fuzz::scratchHome ();
 		auto* engine = new vamplet::VampletFX;
@@ -41,11 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	std::ofstream (file, std::ios::binary | std::ios::trunc)
 	    .write (reinterpret_cast<const char*> (data), static_cast<std::streamsize> (size));
 
-	fx->loadMidiAssign ();
+	vamplet::MidiAssignFile::load (fx->midiAssign);
 	const Table loaded = tableOf (*fx);
 	for (int32_t entry : loaded)
 		FUZZ_CHECK (entry >= -1 && entry <= 127);
-	for (int pitch = 0; pitch < vamplet::VampletFX::kMidiNotes; ++pitch)
+	for (int pitch = 0; pitch < vamplet::kMidiNotes; ++pitch)
 	{
 		fx->setParameter (vamplet::kParamLoop, 0.0);
 		fx->noteOn (pitch, 100, 0);
@@ -59,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	FUZZ_CHECK (fx->getParameter (vamplet::kParamLoop) == 0.0);
 
 	// Whatever saving leaves in the file reads back as the same table.
-	fx->saveMidiAssign ();
-	fx->loadMidiAssign ();
+	vamplet::MidiAssignFile::save (fx->midiAssign);
+	vamplet::MidiAssignFile::load (fx->midiAssign);
 	FUZZ_CHECK (tableOf (*fx) == loaded);
 	return 0;
 }

@@ -95,6 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 
 	MemoryStream saved;
 	FUZZ_CHECK (rig.processor->getState (&saved) == kResultOk);
-	FUZZ_CHECK (saved.getSize () == vamplet::VampletFX::kChunkBytes);
+	FUZZ_CHECK (saved.getSize () == vamplet::kChunkBytes);
 	return 0;
 }

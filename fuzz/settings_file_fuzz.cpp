@@ -4,7 +4,7 @@
 // resetting them makes the next read apply nothing.
 #include "fuzz/fuzzrig.h"
 
-#include "engine/userfolders.h"
+#include "plugin/userfolders.h"
 #include "plugin/hiddenparameters.h"
 #include "plugin/settingsfile.h"
 

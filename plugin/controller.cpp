@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/controller.h"
 
-#include "engine/vampletfx.h"
 #include "plugin/editorconnection.h"
 #include "params/parameters.h"
+#include "params/statechunk.h"
 #include "plugin/settingsfile.h"
 #include "vst3/streamread.h"
 #include "public.sdk/source/vst/utility/stringconvert.h"
@@ -227,11 +227,11 @@ tresult PLUGIN_API VampletController::setComponentState (IBStream* state)
 {
 	if (!state)
 		return kResultFalse;
-	unsigned char bytes[VampletFX::kChunkBytes];
-	const int32 total = readUpTo (state, bytes, VampletFX::kChunkBytes);
+	unsigned char bytes[kChunkBytes];
+	const int32 total = readUpTo (state, bytes, kChunkBytes);
 	double values[kNumEngineParams];
 	int count = 0;
-	if (!VampletFX::parseChunk (bytes, total, values, &count))
+	if (!parseChunk (bytes, total, values, &count))
 		return kResultFalse;
 	// Show what the processor plays: every host parameter the chunk holds. The program
 	// parameter is not part of the sound and keeps its selection.

@@ -3,6 +3,8 @@
 
 #include "engine/vampletfx.h"
 #include "plugin/ids.h"
+#include "plugin/midiassignfile.h"
+#include "plugin/userfolders.h"
 #include "vst3/streamread.h"
 
 #include "pluginterfaces/base/ibstream.h"
@@ -81,11 +83,17 @@ bool hasInput (const ProcessData& data)
 Vamplet::Vamplet () : engine (new VampletFX ()), askHostPending (true)
 {
 	setControllerClass (vamplet::kControllerUID);
+	// The per-user files: the settings folder is made when missing, and the engine gets the
+	// MIDI-assign table from its file.
+	vamplet::prepareSettingsFolder ();
+	vamplet::MidiAssignFile::load (engine->midiAssign);
 	publishEngineValues ();
 }
 
 Vamplet::~Vamplet ()
 {
+	// The engine's changes to the assign table (a learned note) go back to the file.
+	vamplet::MidiAssignFile::save (engine->midiAssign);
 	delete engine;
 }
 
@@ -222,14 +230,11 @@ tresult PLUGIN_API Vamplet::getState (IBStream* state)
 		for (int id = 0; id < count; ++id)
 			values[id] = VampletFX::storedParameter (id, waiting[id], values[id]);
 	});
-	void* chunk = nullptr;
-	const int32 size = VampletFX::makeChunk (values, &chunk);
-	if (!chunk)
-		return kResultFalse;
+	unsigned char chunk[vamplet::kChunkBytes];
+	vamplet::writeChunk (values, chunk);
 	int32 written = 0;
-	tresult result = state->write (chunk, size, &written);
-	std::free (chunk);
-	if (result == kResultOk && written != size)
+	tresult result = state->write (chunk, vamplet::kChunkBytes, &written);
+	if (result == kResultOk && written != vamplet::kChunkBytes)
 		result = kResultFalse;
 	return result;
 }
@@ -239,11 +244,11 @@ tresult PLUGIN_API Vamplet::setState (IBStream* state)
 	if (!state)
 		return kResultFalse;
 	// Read at most one whole chunk; parseChunk decides whether what arrived is complete.
-	unsigned char bytes[VampletFX::kChunkBytes];
-	const int32 total = readUpTo (state, bytes, VampletFX::kChunkBytes);
+	unsigned char bytes[vamplet::kChunkBytes];
+	const int32 total = readUpTo (state, bytes, vamplet::kChunkBytes);
 	double values[vamplet::kNumEngineParams];
 	int count = 0;
-	if (!VampletFX::parseChunk (bytes, total, values, &count))
+	if (!vamplet::parseChunk (bytes, total, values, &count))
 		return kResultFalse;
 	// The audio thread applies the values at the start of its next block (or activation does).
 	restoreMailbox.post (values, count);

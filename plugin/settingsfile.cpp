@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/settingsfile.h"
 
-#include "engine/userfolders.h"
+#include "plugin/userfolders.h"
 #include "plugin/hiddenparameters.h"
 
 #include <SimpleIni.h>

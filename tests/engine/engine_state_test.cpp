@@ -30,10 +30,10 @@ std::vector<double> chunkValues(VampletFX& fx, int32_t* version = nullptr, int32
 }
 
 std::vector<unsigned char> makeChunk(int32_t version, int32_t count, const std::vector<double>& values) {
-  std::vector<unsigned char> bytes;
-  vamplet::insert_int(&bytes, version);
-  vamplet::insert_int(&bytes, count);
-  for (double v : values) vamplet::insert_double(&bytes, v);
+  std::vector<unsigned char> bytes(8 + 8 * values.size());
+  std::memcpy(bytes.data(), &version, 4);
+  std::memcpy(bytes.data() + 4, &count, 4);
+  if (!values.empty()) std::memcpy(bytes.data() + 8, values.data(), 8 * values.size());
   return bytes;
 }
 
@@ -226,7 +226,7 @@ TEST(EngineState, ParseChunkAcceptsOnlyWellFormedChunks) {
     double out[14];
     std::fill(out, out + 14, -1.0);
     int count = -1;
-    EXPECT_EQ(VampletFX::parseChunk(c.bytes.data(), c.size, out, &count), c.ok) << c.name;
+    EXPECT_EQ(vamplet::parseChunk(c.bytes.data(), c.size, out, &count), c.ok) << c.name;
     if (!c.ok) {
       EXPECT_EQ(count, -1) << c.name;
       EXPECT_EQ(out[0], -1.0) << c.name;
@@ -234,7 +234,7 @@ TEST(EngineState, ParseChunkAcceptsOnlyWellFormedChunks) {
   }
   double out[14];
   int count = 0;
-  EXPECT_FALSE(VampletFX::parseChunk(nullptr, 120, out, &count));
+  EXPECT_FALSE(vamplet::parseChunk(nullptr, 120, out, &count));
 }
 
 TEST(EngineState, ChunkRoundTripsThroughParseAndApply) {
@@ -246,7 +246,7 @@ TEST(EngineState, ChunkRoundTripsThroughParseAndApply) {
   const int32_t size = a.getChunk(&data, false);
   double values[14];
   int count = 0;
-  ASSERT_TRUE(VampletFX::parseChunk(data, size, values, &count));
+  ASSERT_TRUE(vamplet::parseChunk(data, size, values, &count));
   std::free(data);
   ASSERT_EQ(count, 14);
   VampletFX b;

@@ -208,8 +208,8 @@ namespace {
 
 std::vector<char> chunkOf (const double (&values)[vamplet::kNumEngineParams])
 {
-	std::vector<char> chunk (vamplet::VampletFX::kChunkBytes);
-	const int32_t header[2] = {vamplet::VampletFX::kChunkVersion, vamplet::kNumEngineParams};
+	std::vector<char> chunk (vamplet::kChunkBytes);
+	const int32_t header[2] = {vamplet::kChunkVersion, vamplet::kNumEngineParams};
 	std::memcpy (chunk.data (), header, sizeof (header));
 	std::memcpy (chunk.data () + sizeof (header), values, sizeof (values));
 	return chunk;

@@ -1,9 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The per-user settings file: folder preparation when an engine is made, reading the saved
+// The per-user settings file: folder preparation when a processor is made, reading the saved
 // view size, and writing it back without disturbing the rest of the file.
-#include "engine/userfolders.h"
-#include "engine/vampletfx.h"
 #include "plugin/hiddenparameters.h"
+#include "plugin/processor.h"
 #include "plugin/settingsfile.h"
 #include "testhome.h"
 
@@ -19,11 +18,12 @@ namespace {
 
 const char* kConf = ".tonegrove/Vamplet/Vamplet.conf";
 
-std::string makeEngineAndCaptureOutput ()
+std::string makeProcessorAndCaptureOutput ()
 {
 	testing::internal::CaptureStdout ();
 	{
-		VampletFX engine;
+		auto* processor = new Steinberg::Vst::Vamplet;
+		processor->release ();
 		std::fflush (stdout);
 	}
 	std::fflush (stdout);
@@ -43,7 +43,7 @@ TEST (SettingsFolder, FreshAccountGetsFoldersAndEmptyFileSilently)
 {
 	TestHome home;
 	umask (0002);
-	EXPECT_EQ (makeEngineAndCaptureOutput (), "");
+	EXPECT_EQ (makeProcessorAndCaptureOutput (), "");
 	EXPECT_EQ (modeOf (home.file (".tonegrove")), 0775u);
 	EXPECT_EQ (modeOf (home.file (".tonegrove/Vamplet")), 0775u);
 	EXPECT_EQ (home.read (kConf), "");
@@ -55,7 +55,7 @@ TEST (SettingsFolder, ExistingMakerFolderPrintsTheFolderLineOnly)
 {
 	TestHome home;
 	mkdir (home.file (".tonegrove").c_str (), 0775);
-	EXPECT_EQ (makeEngineAndCaptureOutput (),
+	EXPECT_EQ (makeProcessorAndCaptureOutput (),
 	           "VampletFX > Error Can't Create settings configuration folder\n");
 	struct stat st {};
 	EXPECT_EQ (stat (home.file (kConf).c_str (), &st), 0);
@@ -65,7 +65,7 @@ TEST (SettingsFolder, ExistingFileIsLeftAlone)
 {
 	TestHome home;
 	home.write (kConf, "[Plugin]\nactive=1.000000\n");
-	EXPECT_EQ (makeEngineAndCaptureOutput (), "");
+	EXPECT_EQ (makeProcessorAndCaptureOutput (), "");
 	EXPECT_EQ (home.read (kConf), "[Plugin]\nactive=1.000000\n");
 }
 
@@ -74,7 +74,7 @@ TEST (SettingsFolder, NoHomeAnywhereSkipsTheFileWork)
 	// HOME set to an unwritable place: the lines are printed and nothing crashes.
 	TestHome home;
 	setenv ("HOME", "/proc/vamplet-no-home", 1);
-	const std::string out = makeEngineAndCaptureOutput ();
+	const std::string out = makeProcessorAndCaptureOutput ();
 	EXPECT_NE (out.find ("configuration folder"), std::string::npos);
 	EXPECT_NE (out.find ("configuration file"), std::string::npos);
 }

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "engine/userfolders.h"
+#include "plugin/userfolders.h"
 
 #include <cerrno>
 #include <cstdio>
