@@ -11,6 +11,9 @@
 // integrators keep their accuracy at very small coefficients.
 #pragma once
 
+namespace vamplet
+{
+
 struct tbiquad
 {
     long double s0 = 0.0L;
@@ -37,3 +40,5 @@ inline long double IIR_doIIRhigh(tbiquad& state, long double coefficient, long d
         return 1.0L;
     return y3;
 }
+
+} // namespace vamplet

@@ -4,6 +4,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace vamplet
+{
+
 namespace
 {
 // Longest fade we build (about 6 minutes at 44.1 kHz); keeps a nonsense rate or
@@ -128,3 +131,5 @@ void Crossfader2::start(float** source)
     std::copy(source[1], source[1] + n, fadeOutRight.begin());
     position = 0;
 }
+
+} // namespace vamplet

@@ -20,6 +20,9 @@
 #include <cstddef>
 #include <vector>
 
+namespace vamplet
+{
+
 class Crossfader2
 {
 public:
@@ -130,3 +133,5 @@ private:
     float currentLeft = 0.0f;
     float currentRight = 0.0f;
 };
+
+} // namespace vamplet

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <math.h>
 
+namespace vamplet
+{
+
 namespace
 {
 // Delay times are cut to the lines' length anyway; this bound only keeps
@@ -168,3 +171,5 @@ void Delay::setPitchActive(bool on)
     lineL.setPitchActive(on);
     lineR.setPitchActive(on);
 }
+
+} // namespace vamplet

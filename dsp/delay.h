@@ -29,6 +29,9 @@
 #include <algorithm>
 #include <vector>
 
+namespace vamplet
+{
+
 class Delay
 {
 public:
@@ -231,3 +234,5 @@ private:
     int periodCounter = 0;
     int quietPeriod = static_cast<int>(44100 * 0.05);
 };
+
+} // namespace vamplet

@@ -3,6 +3,9 @@
 
 #include <algorithm>
 
+namespace vamplet
+{
+
 namespace
 {
 // Largest power of two not above n (at least 2), so indices wrap by masking.
@@ -50,3 +53,5 @@ void DelayBuffer::clear()
 {
     std::fill(ring.begin(), ring.end(), 0.0);
 }
+
+} // namespace vamplet

@@ -21,6 +21,9 @@
 
 #include <vector>
 
+namespace vamplet
+{
+
 class DelayBuffer
 {
 public:
@@ -146,3 +149,5 @@ private:
     Crossfader2 writeFader;
     Crossfader2 timeFader;
 };
+
+} // namespace vamplet

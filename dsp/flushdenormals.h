@@ -14,6 +14,9 @@
 #include <xmmintrin.h>
 #endif
 
+namespace vamplet
+{
+
 class ScopedFlushDenormals
 {
 public:
@@ -33,3 +36,5 @@ private:
     unsigned int saved;
 #endif
 };
+
+} // namespace vamplet

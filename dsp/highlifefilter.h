@@ -24,6 +24,9 @@
 
 #include <cstdlib>
 
+namespace vamplet
+{
+
 class CHighLifeFilter
 {
 public:
@@ -74,3 +77,5 @@ public:
 private:
     unsigned int noiseSeed = 1;
 };
+
+} // namespace vamplet

@@ -14,6 +14,9 @@
 
 #include <cmath>
 
+namespace vamplet
+{
+
 class CParamSmooth
 {
 public:
@@ -42,3 +45,5 @@ public:
     float b; // 1 - a
     float z; // smoothed value
 };
+
+} // namespace vamplet

@@ -87,7 +87,7 @@ private:
 	// Switching bypass crossfades between the engine's output and the input over the fade
 	// length of the engine's own crossfades. `bypassed` is the state the output is heading
 	// for; the first block after activation takes it without a fade.
-	Crossfader2 bypassFade;
+	::vamplet::Crossfader2 bypassFade;
 	bool bypassed = false;
 	bool bypassKnown = false;
 	// The first samples of the dry signal while a bypass fade runs (the engine may render in

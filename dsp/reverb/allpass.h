@@ -10,6 +10,9 @@
 
 #include "dsp/reverb/denormal.h"
 
+namespace vamplet
+{
+
 class allpass
 {
 public:
@@ -46,3 +49,5 @@ private:
     int bufsize = 0;
     int bufidx = 0;
 };
+
+} // namespace vamplet

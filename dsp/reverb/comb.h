@@ -13,6 +13,9 @@
 
 #include "dsp/reverb/denormal.h"
 
+namespace vamplet
+{
+
 class comb
 {
 public:
@@ -64,3 +67,5 @@ private:
     int bufsize = 0;
     int bufidx = 0;
 };
+
+} // namespace vamplet

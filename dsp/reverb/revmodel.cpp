@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "dsp/reverb/revmodel.h"
 
+namespace vamplet
+{
+
 using reverb_tuning::kAllpassTuning;
 using reverb_tuning::kCombTuning;
 
@@ -160,3 +163,5 @@ float revmodel::getmode() const
 {
     return mode >= kFreezeMode ? 1.0f : 0.0f;
 }
+
+} // namespace vamplet

@@ -22,6 +22,9 @@
 #include "dsp/reverb/allpass.h"
 #include "dsp/reverb/comb.h"
 
+namespace vamplet
+{
+
 namespace reverb_tuning
 {
 constexpr int kNumCombs = 8;
@@ -117,3 +120,5 @@ private:
     // Delay memories, in the order combL, combR, allpassL, allpassR.
     float memory[reverb_tuning::memorySize()];
 };
+
+} // namespace vamplet

@@ -9,6 +9,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace vamplet;
+
 namespace
 {
 

@@ -11,6 +11,8 @@
 #include <ostream>
 #include <vector>
 
+using namespace vamplet;
+
 namespace
 {
 

@@ -7,6 +7,8 @@
 #include <memory>
 #include <ostream>
 
+using namespace vamplet;
+
 namespace
 {
 

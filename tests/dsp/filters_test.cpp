@@ -9,6 +9,8 @@
 #include <limits>
 #include <ostream>
 
+using namespace vamplet;
+
 namespace
 {
 

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <memory>
 
+using namespace vamplet;
+
 namespace
 {
 

@@ -61,7 +61,7 @@ void startBarLoop(LoopRig& rig, int64_t to) {
   ASSERT_EQ(rig.fx.currentLength, kBar);
 }
 
-bool running(const Crossfader2& fade) { return fade.position < fade.size - 1; }
+bool running(const vamplet::Crossfader2& fade) { return fade.position < fade.size - 1; }
 
 }  // namespace
 
