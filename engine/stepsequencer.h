@@ -11,6 +11,8 @@
 // is being processed.
 #pragma once
 
+#include "engine/timebase.h"
+
 #include <array>
 #include <cstdint>
 
@@ -103,7 +105,7 @@ class StepTrack {
   int32_t fifoWriteIndex = 0; // slot the next entry goes to
   bool fifoOverflow = false;
   int32_t currentStep = 0;    // next step to emit
-  double samplesPerBeat = 22050.0;
+  double samplesPerBeat = kDefaultSamplesPerBeat;
   double stepLength = 4.0 / kStepCount;  // beats per step
   double trackPosition = 0.0;  // beats within the track, 0 up to the track length
   double freePosition = 0.0;   // the same, advanced without the speed factor

@@ -10,6 +10,7 @@
 #pragma once
 
 #include <atomic>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -21,6 +22,7 @@
 #include "params/parameters.h"
 #include "params/statechunk.h"
 #include "engine/stepsequencer.h"
+#include "engine/timebase.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
 #include "dsp/divisions.h"
@@ -30,24 +32,29 @@
 
 namespace vamplet {
 
-// The host's transport values, written by the processor before each block.
+// Playback speed for a normalised pitch value: one octave either way, 0 -> 0.5, 0.5 -> 1,
+// 1 -> 2, in single precision. The control and its automation track both go through here.
+constexpr float kPitchRangeSemitones = 12.0f;  // each way from the middle
+constexpr float kSemitonesPerOctave = 12.0f;
+inline float pitchRatioFor(float value) {
+  return std::pow(2.0f, (value - 0.5f) * 2.0f * kPitchRangeSemitones / kSemitonesPerOctave);
+}
+
+// The host's transport values, written by the processor before each block. The time
+// signature is taken but not used: the grid counts every bar as four beats.
 struct HostTimeInfo {
   bool playing = false;
   bool timeInfoValid = false;
   bool cycleActive = false;
   bool ppqPosValid = false;
-  bool barStartValid = false;
   bool tempoValid = false;
-  double tempo = 120.0;
+  double tempo = kDefaultTempo;
   double timeSigNumerator = 4.0;
   double timeSigDenominator = 4.0;
   int64_t samplePos = 0;
-  int64_t continuousSamplePos = 0;
-  int64_t systemTime = 0;
-  double barStartPos = 0.0;
   double ppqPos = 0.0;
-  double sampleRate = 44100.0;
-  double samplesPerBeat = 22050.0;
+  double sampleRate = kDefaultSampleRate;
+  double samplesPerBeat = kDefaultSamplesPerBeat;
   double cycleStartPos = 0.0;
   double cycleEndPos = 0.0;
 };
@@ -58,7 +65,7 @@ constexpr float startFloat(int id) { return static_cast<float>(kParams[id].start
 // The loop slot's settings; the controls start at their described start values.
 struct Loop {
   bool active = false;
-  double length = 22050.0;  // samples, from sizeValue through the loop-size table
+  double length = kDefaultSamplesPerBeat;  // samples, from sizeValue through the loop-size table
   float sizeValue = startFloat(kParamLoopSize);
   double pitchRatio = 1.0;  // for the pitch start value 0.5
   float pitchValue = startFloat(kParamPitch);
@@ -166,9 +173,9 @@ class VampletFX {
   // ---- Set-up and transport view ----
   int32_t numOutputChannels = 2;
   int32_t numInputChannels = 2;
-  double sampleRate = 44100.0;
+  double sampleRate = kDefaultSampleRate;
   int32_t blockSize = 256;
-  double tempo = 120.0;
+  double tempo = kDefaultTempo;
   bool transportPlaying = false;
   HostTimeInfo hostTime;
   double loopOnThreshold = 0.5;
@@ -188,14 +195,14 @@ class VampletFX {
   double playPosition = 0.0;
   double playSpeed = 1.0;
   bool cycleActive = false;
-  double beatLength = 22050.0;
+  double beatLength = kDefaultSamplesPerBeat;
   double ppqPosition = 0.0;
   double cycleStart = 0.0;
   double cycleEnd = 0.0;
   bool loopPlaying = false;
   bool changePending = false;
   bool stopPending = false;
-  double currentLength = 22050.0;
+  double currentLength = kDefaultSamplesPerBeat;
   double loopStart = 0.0;
   double loopEnd = 0.0;
   bool recording = false;

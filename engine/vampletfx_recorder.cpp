@@ -85,7 +85,7 @@ void VampletFX::takeAutomation(int i, uint64_t songPosition, uint64_t bar) {
 double VampletFX::automatedSpeed(double speed, uint64_t songPosition, uint64_t bar) {
   if (!sequencer.tracks[kTrackPitch].enabled) return speed;
   const float value = static_cast<float>(normalised(automationValue[kTrackPitch]));
-  const float ratio = std::pow(2.0f, (value - 0.5f) * 2.0f * 12.0f / 12.0f);
+  const float ratio = pitchRatioFor(value);
   restartOnBarLine(songPosition, bar);
   return std::clamp(static_cast<double>(ratio), 0.5, 2.0);
 }

@@ -22,7 +22,7 @@ void VampletFX::FreeDeleter::operator()(void* p) const { std::free(p); }
 VampletFX::VampletFX() {
   // Members take their defaults from the class definition.
   // Loop effects: the gate curve for 44.1 kHz; the phaser, reverb and delay are built as members.
-  buildGateCurve(44100);
+  buildGateCurve(static_cast<int32_t>(kDefaultSampleRate));
   setAutomationDefaults();  // the step tracks' default values
 }
 
@@ -237,7 +237,6 @@ void VampletFX::handleValue(int, double value) {
     currentLength = slot.length;
     if (currentLength != old && loopPlaying) changePending = true;
   }
-  // The synced delay follows the loop size here once it exists.
   // A hand change that alters the loop length releases the loop-size track.
   if (slot.length != oldLength) releaseAutomationTrack(kTrackLoopSize);
 }
@@ -245,8 +244,7 @@ void VampletFX::handleValue(int, double value) {
 void VampletFX::handlePitch(int, float value) {
   const float oldPitch = slot.pitchValue;
   slot.pitchValue = value;
-  // One octave either way: 0 -> 0.5, 0.5 -> 1, 1 -> 2 (single precision).
-  slot.pitchRatio = std::pow(2.0f, (value - 0.5f) * 2.0f * 12.0f / 12.0f);
+  slot.pitchRatio = pitchRatioFor(value);
   if (currentLoop == &slot) playSpeed = slot.pitchRatio;
   if (value != oldPitch) releaseAutomationTrack(kTrackPitch);
 }
@@ -286,13 +284,11 @@ void VampletFX::handleFxId(int, float value) {
 
 void VampletFX::handleParam(int, double value) {
   slot.param = static_cast<float>(value);
-  // The synced delay follows "param" here once it exists.
   releaseAutomationTrack(kTrackParam);
 }
 
 void VampletFX::handleDryWet(int, double value) {
   slot.dryWet = static_cast<float>(value);
-  // The synced delay follows dry/wet here once it exists.
   releaseAutomationTrack(kTrackDryWet);
 }
 

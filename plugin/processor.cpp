@@ -290,18 +290,14 @@ void Vamplet::processVstTimeInfo (ProcessData& data)
 	t.timeInfoValid = true;
 	t.cycleActive = (s & ProcessContext::kCycleActive) != 0;
 	t.ppqPosValid = (s & ProcessContext::kProjectTimeMusicValid) != 0;
-	t.barStartValid = (s & ProcessContext::kBarPositionValid) != 0;
 	t.tempoValid = (s & ProcessContext::kTempoValid) != 0;
-	t.tempo = t.tempoValid ? ctx->tempo : 120.0;
+	t.tempo = t.tempoValid ? ctx->tempo : vamplet::kDefaultTempo;
 	t.timeSigNumerator = static_cast<double> (ctx->timeSigNumerator);
 	t.timeSigDenominator = static_cast<double> (ctx->timeSigDenominator);
 	t.samplePos = ctx->projectTimeSamples;
-	t.continuousSamplePos = ctx->continousTimeSamples;
-	t.systemTime = ctx->systemTime;
-	t.barStartPos = t.barStartValid ? ctx->barPositionMusic : 0.0;
 	t.ppqPos = t.ppqPosValid ? ctx->projectTimeMusic : 0.0;
 	t.sampleRate = ctx->sampleRate;
-	t.samplesPerBeat = t.tempo == 0.0 ? 22050.0 : t.sampleRate * 60.0 / t.tempo;
+	t.samplesPerBeat = t.tempo == 0.0 ? vamplet::kDefaultSamplesPerBeat : t.sampleRate * 60.0 / t.tempo;
 	t.cycleStartPos = ctx->cycleStartMusic;
 	t.cycleEndPos = ctx->cycleEndMusic;
 }
@@ -355,14 +351,11 @@ void Vamplet::timeInfoAt (ProcessData& data, int32 offset)
 	processVstTimeInfo (data);
 	if (!data.processContext || offset == 0)
 		return;
-	// As a host that had sent blocks of the announced size would describe the piece: time
-	// runs on, the song position only while playing, and the host's cycle wraps back to its
-	// start once the position reaches its end.
+	// As a host that had sent blocks of the announced size would describe the piece: the song
+	// position runs on only while playing, and the host's cycle wraps back to its start once
+	// the position reaches its end.
 	vamplet::HostTimeInfo& t = engine->hostTime;
 	const bool rateUsable = std::isfinite (t.sampleRate) && t.sampleRate > 0.0;
-	t.continuousSamplePos += offset;
-	if (rateUsable)
-		t.systemTime += static_cast<int64> (offset * 1.0e9 / t.sampleRate);
 	if (!t.playing)
 		return;
 	t.samplePos += offset;

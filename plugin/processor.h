@@ -70,7 +70,6 @@ private:
 	void keepDry (ProcessData& data, int32 count);
 	void mixBypassFade (ProcessData& data, int32 count, bool intoBypass);
 	void clearOutputs (ProcessData& data);
-	void sendTimerMessages ();
 
 	::vamplet::VampletFX* engine;
 	bool askHostPending;
