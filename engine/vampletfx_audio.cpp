@@ -12,6 +12,9 @@ namespace vamplet {
 
 namespace {
 inline int clampChannels(int32_t count) { return std::clamp<int32_t>(count, 0, 2); }
+// A block that starts less than this many samples past a beat starts on it: each of its
+// samples then counts as a beat.
+constexpr double kBeatTolerance = 1.01;
 // Truncating conversions that stay defined for any double (NaN gives 0).
 inline int64_t toSamples(double v) {
   constexpr double kLimit = 4.0e18;
@@ -110,7 +113,7 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
   if (std::fabs(songSamples - std::nearbyint(songSamples)) < 1.0e-6) songSamples = std::nearbyint(songSamples);
   uint64_t songPosition = static_cast<uint64_t>(toSamples(songSamples));
   positionInBeat = std::fmod(songSamples, beatLength);
-  const bool blockStartsOnBeat = positionInBeat < 1.01;  // then every sample counts as a beat
+  const bool blockStartsOnBeat = positionInBeat < kBeatTolerance;
   grainWindow = 1.0;  // the time-expansion window starts every block fully open
   sequencer.process(n);  // the automation recorder queues the steps of this block
   int nextIntake = nextAutomationIntake();

@@ -22,7 +22,7 @@ inline int32_t toIndex(double v) {
   return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9));
 }
 
-constexpr uint64_t kAutopanFallback = 22050;
+constexpr uint64_t kAutopanFallback = static_cast<uint64_t>(kDefaultSamplesPerBeat);
 
 // Grain clock: a grain is 1000 ticks (samples at speed 1) with 50-tick fades at both ends; each
 // new grain starts 500 samples behind where the last one ended.

@@ -23,6 +23,11 @@ int64_t toSampleCount(double v) {
 double finiteOr(double v, double fallback) { return std::isfinite(v) ? v : fallback; }
 
 constexpr double kMaxBarSamples = 2147483647.0;
+// Sample-count slack of the jump check: a host's cycle wrap may land this many samples either
+// side of the exact cycle length, and a block may start this many samples off where the last
+// one ended (hosts round their positions) without counting as a jump.
+constexpr int64_t kCycleWrapTolerance = 2;
+constexpr int64_t kJumpTolerance = 3;
 }  // namespace
 
 bool VampletFX::processVstTimeInfo(int n) {
@@ -71,9 +76,9 @@ bool VampletFX::processVstTimeInfo(int n) {
       // The host's own wrap from the cycle end back to its start.
       const int64_t overshoot =
           toSampleCount(ce - static_cast<double>(lastSamplePos) + static_cast<double>(samplePos) - cs) - expected;
-      cycleWrap = overshoot >= -2 && overshoot <= 2;
+      cycleWrap = overshoot >= -kCycleWrapTolerance && overshoot <= kCycleWrapTolerance;
     }
-    const bool jumped = !cycleWrap && tempo == oldTempo && delta != 0 && std::llabs(delta - expected) > 3;
+    const bool jumped = !cycleWrap && tempo == oldTempo && delta != 0 && std::llabs(delta - expected) > kJumpTolerance;
     if (jumped && loopPlaying) {
       // The loop moves to the new position under the change fade, as every other jump.
       const double old = playPosition;
