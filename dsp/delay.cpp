@@ -41,7 +41,7 @@ void Delay::setSampleRate(double rate)
     smoothFeedback.init(8.0f, static_cast<float>(rate));
     smoothDryWet.init(8.0f, static_cast<float>(rate));
     smoothTune.init(8.0f, static_cast<float>(rate));
-    quietPeriod = static_cast<int>(sampleRate * 0.05);
+    shortestSidePeriod = static_cast<int>(sampleRate * kShortestSidePeriodSeconds);
 }
 
 void Delay::setSamplePerBeat(double newTempo, double newSampleRate)

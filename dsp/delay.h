@@ -25,6 +25,7 @@
 #include "dsp/delaybuffer.h"
 #include "dsp/highlifefilter.h"
 #include "dsp/paramsmooth.h"
+#include "dsp/timebase.h"
 
 #include <algorithm>
 #include <vector>
@@ -37,6 +38,9 @@ class Delay
 public:
     static constexpr int kLineSize = 131072;
     static constexpr int kFadeLength = 882; // 20 ms at 44.1 kHz, fixed at construction
+    static constexpr int kDefaultRate = static_cast<int>(kDefaultSampleRate);
+    // The ping-pong changes sides once per delay time, but never more often than every 50 ms.
+    static constexpr double kShortestSidePeriodSeconds = 0.05;
 
     explicit Delay(int unused = 0);
 
@@ -69,7 +73,7 @@ public:
 
         const double inL = left;
         const double inR = right;
-        const int period = std::max(delayTime, quietPeriod);
+        const int period = std::max(delayTime, shortestSidePeriod);
 
         const double fb = std::min(static_cast<double>(smoothFeedback.process(static_cast<float>(feedback))), 0.95);
         const double rdL = lineL.read();
@@ -201,12 +205,12 @@ private:
     double feedback = 0.5;
     double volume = 0.75;
     double dryWet = 0.5;
-    int sampleRate = 44100;
+    int sampleRate = kDefaultRate;
     double tempo = 120.0;
     bool activeFlag = true;
     bool sync = true;
     double tune = 0.5;
-    double samplesPerBeat = 22050.0;
+    double samplesPerBeat = kDefaultSamplesPerBeat;
     double timeValue = 0.5;
     // The last setTimeF value, while the time still follows from it alone.
     double lastTimeRequest = 0.0;
@@ -232,7 +236,7 @@ private:
     Crossfader2 polarityFader;
     double lastInL = 0.0, lastInR = 0.0;
     int periodCounter = 0;
-    int quietPeriod = static_cast<int>(44100 * 0.05);
+    int shortestSidePeriod = static_cast<int>(kDefaultRate * kShortestSidePeriodSeconds);
 };
 
 } // namespace vamplet

@@ -23,7 +23,7 @@ DelayBuffer::DelayBuffer(int requestedSize)
       size(powerOfTwoAtMost(requestedSize)),
       mask(size - 1)
 {
-    setDelayTime(22050);
+    setDelayTime(static_cast<int>(kDefaultSamplesPerBeat));
 }
 
 void DelayBuffer::setDelayTime(int t)

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "dsp/crossfader2.h"
+#include "dsp/timebase.h"
 
 #include <vector>
 
@@ -135,8 +136,8 @@ private:
     std::vector<double> ring;
     int size;
     int mask;
-    int delayTime = 22050;
-    int newDelayTime = 22050;
+    int delayTime = static_cast<int>(kDefaultSamplesPerBeat);
+    int newDelayTime = static_cast<int>(kDefaultSamplesPerBeat);
     int writePosition = 0;
     double readPosition = 0.0;
     bool pitchActive = false;

@@ -11,7 +11,7 @@
 // is being processed.
 #pragma once
 
-#include "engine/timebase.h"
+#include "dsp/timebase.h"
 
 #include <array>
 #include <cstdint>

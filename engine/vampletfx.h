@@ -22,7 +22,7 @@
 #include "params/parameters.h"
 #include "params/statechunk.h"
 #include "engine/stepsequencer.h"
-#include "engine/timebase.h"
+#include "dsp/timebase.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
 #include "dsp/divisions.h"

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The time base the engine and its step tracks assume until the host says otherwise.
+// The time base the engine, its step tracks and the DSP blocks assume until the host says
+// otherwise.
 #pragma once
 
 namespace vamplet {
@@ -9,4 +10,4 @@ constexpr double kDefaultSampleRate = 44100.0;
 constexpr double kDefaultTempo = 120.0;
 constexpr double kDefaultSamplesPerBeat = kDefaultSampleRate * 60.0 / kDefaultTempo;
 
-}  // namespace vamplet
+} // namespace vamplet
