@@ -3,6 +3,7 @@
 
 #include "plugin/controller.h"
 
+#include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "public.sdk/source/vst/utility/stringconvert.h"
 
@@ -28,6 +29,18 @@ bool PluginWrapper::setParameterAutomated (int id, double value)
 	return controller->performEdit (pid, value) != kResultFalse;
 }
 
+void PluginWrapper::beginEdit (int id)
+{
+	if (controller)
+		controller->beginEdit (static_cast<ParamID> (id));
+}
+
+void PluginWrapper::endEdit (int id)
+{
+	if (controller)
+		controller->endEdit (static_cast<ParamID> (id));
+}
+
 double PluginWrapper::getHiddenParameter (int id) const
 {
 	return controller ? controller->getHiddenParameters ().getParamValue (id) : 0.0;
@@ -39,6 +52,26 @@ bool PluginWrapper::setHiddenParameter (int id, double value)
 		return false;
 	controller->setHiddenParamNormalized (static_cast<ParamID> (id), value);
 	return true;
+}
+
+std::string PluginWrapper::getHostName () const
+{
+	if (!controller)
+		return {};
+	FUnknownPtr<IHostApplication> host (controller->getHostContext ());
+	String128 name {};
+	if (!host || host->getName (name) != kResultOk)
+		return {};
+	name[127] = 0;
+	// Malformed UTF-16 from the host makes the SDK's conversion throw: no name then.
+	try
+	{
+		return StringConvert::convert (name);
+	}
+	catch (const std::range_error&)
+	{
+		return {};
+	}
 }
 
 namespace {

@@ -21,11 +21,18 @@ public:
 	explicit PluginWrapper (Steinberg::Vst::VampletController* controller) : controller (controller) {}
 
 	double getParameter (int id) const;
-	// Sets the controller's value and tells the host (performEdit, no edit brackets).
+	// Sets the controller's value and tells the host (performEdit). Hosts record automation
+	// only between beginEdit and endEdit: the caller brackets every change with them, a drag
+	// once around all its values, a click or a menu choice around its one value.
 	bool setParameterAutomated (int id, double value);
+	void beginEdit (int id);
+	void endEdit (int id);
 	double getHiddenParameter (int id) const;
 	// Stores the hidden value and relays it to the open editor; false when the table refuses.
 	bool setHiddenParameter (int id, double value);
+
+	// The host's name as it reports it (IHostApplication::getName); empty without one.
+	std::string getHostName () const;
 
 	// One message to the processor each: "IntMessage", "BinaryMessage", "FloatMessage" or
 	// "StringMessage" names the type of the one attribute, whose name is id.

@@ -27,6 +27,8 @@ namespace {
 
 constexpr uint64 kControllerStateVersion = 5;
 constexpr int kControllerStateBytes = 24;
+constexpr int32 kEditorWidth = 500;
+constexpr int32 kEditorHeight = 250;
 
 int32 hostFlags (const ParamDesc& d)
 {
@@ -326,10 +328,15 @@ tresult PLUGIN_API VampletController::getUnitInfo (int32 unitIndex, UnitInfo& in
 	return EditControllerEx1::getUnitInfo (unitIndex, info);
 }
 
-IPlugView* PLUGIN_API VampletController::createView (FIDString)
+VampletController::EditorMaker VampletController::editorMaker = nullptr;
+
+IPlugView* PLUGIN_API VampletController::createView (FIDString name)
 {
-	// The editor window is not part of this build yet.
-	return nullptr;
+	if (!name || std::strcmp (name, ViewType::kEditor) != 0 || !editorMaker)
+		return nullptr;
+	// The window at 100 %; a saved view size is applied once it opens.
+	ViewRect rect (0, 0, kEditorWidth, kEditorHeight);
+	return editorMaker (this, &rect);
 }
 
 tresult PLUGIN_API VampletController::setKnobMode (KnobMode)

@@ -53,6 +53,11 @@ public:
 
 	tresult setHiddenParamNormalized (ParamID index, ParamValue value);
 
+	// What createView("editor") uses to make the window. The module installs the editor's
+	// maker when it loads, so this library builds and runs without the GUI toolkit.
+	using EditorMaker = IPlugView* (*) (VampletController* controller, ViewRect* rect);
+	static void setEditorMaker (EditorMaker maker) { editorMaker = maker; }
+
 	// The editor attaches itself while its window is open and detaches when it closes.
 	void setEditor (vamplet::EditorConnection* openEditor) { editor = openEditor; }
 	vamplet::HiddenParameters& getHiddenParameters () { return hiddenParameters; }
@@ -62,6 +67,7 @@ public:
 private:
 	void addParameters ();
 
+	static EditorMaker editorMaker;
 	vamplet::EditorConnection* editor {nullptr};
 	vamplet::HiddenParameters hiddenParameters;
 	int8_t scopeBuffer[kScopeBufferBytes] {};

@@ -1,0 +1,83 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "editor/controldisplay.h"
+
+#include "engine/paramids.h"
+
+#include <cstdio>
+#include <iterator>
+
+namespace vamplet {
+
+namespace {
+
+constexpr const char* kLoopSizeTexts[] = {"1 BAR", "1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
+constexpr const char* kAutopanTexts[] = {"1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
+// "T": triplet lengths.
+constexpr const char* kDelayTexts[] = {"1/128 BAR", "1/64 BAR", "1/32 BAR", "1/16 BAR",
+                                       "1/8T BAR",  "1/8 BAR",  "1/4T BAR", "1/4 BAR",
+                                       "1/2T BAR",  "1/2 BAR",  "1 BAR"};
+
+// Effect numbers (the menu's entry index) whose parameter is not a percentage.
+constexpr int kEffectAutopan = 2;
+constexpr int kEffectReverb = 6;
+constexpr int kEffectDelay = 7;
+
+// Row trunc(v * scale) of a text table, or "" off the table. The product is checked before the
+// conversion to int, so no value (NaN, huge) converts out of range.
+template <size_t N>
+std::string row (const char* const (&texts)[N], float v, float scale)
+{
+	const float x = v * scale;
+	if (!(x > -1.0f && x < static_cast<float> (N)))
+		return "";
+	return texts[static_cast<int> (x)];
+}
+
+// trunc(x) printed with "%d", followed by unit; "" when x is not a number an int holds.
+std::string whole (float x, const char* unit)
+{
+	if (!(x > -2e9f && x < 2e9f))
+		return "";
+	char text[32];
+	std::snprintf (text, sizeof (text), "%d%s", static_cast<int> (x), unit);
+	return text;
+}
+
+std::string effectParameterText (float v, double effectValue)
+{
+	const double t = effectValue * 7.0;
+	const int effect = (t > -1.0 && t < 8.0) ? static_cast<int> (t) : -1;
+	switch (effect)
+	{
+		case kEffectAutopan: return row (kAutopanTexts, v, 4.0f);
+		case kEffectReverb: return whole (v * 799.0f + 1.0f, " m");
+		case kEffectDelay: return row (kDelayTexts, v, 10.0f);
+		default: return whole (v * 100.0f, "%");
+	}
+}
+
+} // namespace
+
+std::string controlDisplayText (int tag, float v, double effectValue)
+{
+	switch (tag)
+	{
+		case kParamLoopSize: return row (kLoopSizeTexts, v, 5.0f);
+		case kParamPitch:
+		{
+			char text[64];
+			std::snprintf (text, sizeof (text), "%.2f ST", static_cast<double> (v * 24.0f - 12.0f));
+			return text;
+		}
+		case kParamFxParam: return effectParameterText (v, effectValue);
+		case kParamDryWet:
+		{
+			const std::string dry = whole ((1.0f - v) * 100.0f, "%/");
+			const std::string wet = whole (v * 100.0f, "%");
+			return dry.empty () || wet.empty () ? "" : dry + wet;
+		}
+		default: return "";
+	}
+}
+
+} // namespace vamplet

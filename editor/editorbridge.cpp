@@ -1,0 +1,112 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Between window and controller: what the user changes goes to the host inside edit gestures;
+// what the host or the controller changes moves the controls without being reported back.
+#include "editor/controldisplay.h"
+#include "editor/vampleteditor.h"
+#include "engine/paramids.h"
+#include "plugin/hiddenparameters.h"
+#include "widgets/simpledisplay.h"
+
+#include "vstgui/lib/controls/coptionmenu.h"
+
+#include <cmath>
+
+namespace vamplet {
+
+using namespace VSTGUI;
+
+namespace {
+
+constexpr int kLastEffect = 7; // the effect menu's entry index runs 0..7
+
+} // namespace
+
+void VampletEditor::controlBeginEdit (CControl* control)
+{
+	const int tag = control ? control->getTag () : -1;
+	if (!isOpen || !getControl (tag) || control != controls[tag] || editing[tag])
+		return;
+	editing[tag] = true;
+	pluginWrapper->beginEdit (tag);
+}
+
+void VampletEditor::controlEndEdit (CControl* control)
+{
+	const int tag = control ? control->getTag () : -1;
+	if (tag < 0 || tag >= kNumControls || !editing[tag])
+		return;
+	editing[tag] = false;
+	pluginWrapper->endEdit (tag);
+}
+
+void VampletEditor::valueChanged (CControl* control)
+{
+	const int tag = control ? control->getTag () : -1;
+	if (!isOpen || !getControl (tag) || control != controls[tag])
+		return;
+	float value = control->getValue ();
+	// The effect menu holds an entry index; the parameter is index / 7.
+	if (tag == kParamFxId)
+		value = static_cast<float> (value / kLastEffect);
+	if (editing[tag])
+		pluginWrapper->setParameterAutomated (tag, value);
+	else
+		automate (tag, value);
+}
+
+void VampletEditor::automate (int id, double value)
+{
+	// Hosts record automation only inside an edit gesture.
+	pluginWrapper->beginEdit (id);
+	pluginWrapper->setParameterAutomated (id, value);
+	pluginWrapper->endEdit (id);
+}
+
+void VampletEditor::setParameter (int id, double value)
+{
+	if (!getControl (id))
+		return;
+	if (id == kParamFxId)
+	{
+		fxMenu->setValue (static_cast<float> (std::floor (value * kLastEffect)));
+		// The effect parameter's text depends on the effect.
+		writeReadout (kParamFxParam);
+		return;
+	}
+	controls[id]->setValue (static_cast<float> (value));
+	if (id == kParamFreePitch)
+		changeKnob = true;
+	else
+		writeReadout (id);
+}
+
+void VampletEditor::writeReadout (int paramId)
+{
+	if (SimpleDisplay* display = getReadout (paramId))
+		display->setText (getControlDisplay (display->getControl ()));
+}
+
+bool VampletEditor::setHiddenParameter (int id, double value)
+{
+	if (!isOpen)
+		return false;
+	if (id == HiddenParameters::kViewSize)
+	{
+		changeResize = true;
+		showViewSize (value);
+	}
+	else if (id == kParamKnobSpeed)
+		setKnobSpeed (value);
+	else if (CControl* control = getHiddenControl (id))
+		control->setValue (static_cast<float> (value));
+	return true;
+}
+
+std::string VampletEditor::getControlDisplay (CControl* control)
+{
+	if (!control)
+		return "";
+	return controlDisplayText (control->getTag (), control->getValue (), pluginWrapper->getParameter (kParamFxId));
+}
+
+} // namespace vamplet
