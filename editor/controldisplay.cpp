@@ -1,21 +1,25 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "editor/controldisplay.h"
 
-#include "engine/paramids.h"
+#include "dsp/divisions.h"
+#include "params/parameters.h"
 
 #include <cstdio>
-#include <iterator>
 
 namespace vamplet {
 
 namespace {
 
+// The read-outs name the divisions as fractions of a bar, one text per entry of their table.
 constexpr const char* kLoopSizeTexts[] = {"1 BAR", "1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
 constexpr const char* kAutopanTexts[] = {"1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
 // "T": triplet lengths.
 constexpr const char* kDelayTexts[] = {"1/128 BAR", "1/64 BAR", "1/32 BAR", "1/16 BAR",
                                        "1/8T BAR",  "1/8 BAR",  "1/4T BAR", "1/4 BAR",
                                        "1/2T BAR",  "1/2 BAR",  "1 BAR"};
+static_assert (countOf (kLoopSizeTexts) == countOf (kLoopSizes), "one text per loop size");
+static_assert (countOf (kAutopanTexts) == countOf (kAutopanPeriods), "one text per autopan period");
+static_assert (countOf (kDelayTexts) == countOf (kDelaySteps), "one text per delay step");
 
 // Effect numbers (the menu's entry index) whose parameter is not a percentage.
 constexpr int kEffectAutopan = 2;
@@ -45,13 +49,12 @@ std::string whole (float x, const char* unit)
 
 std::string effectParameterText (float v, double effectValue)
 {
-	const double t = effectValue * 7.0;
-	const int effect = (t > -1.0 && t < 8.0) ? static_cast<int> (t) : -1;
-	switch (effect)
+	switch (displayRow (effectValue, kEffectIndexScale, kNumEffects))
 	{
-		case kEffectAutopan: return row (kAutopanTexts, v, 4.0f);
+		case kEffectAutopan: return row (kAutopanTexts, v, static_cast<float> (kAutopanScale));
+		// Room size 1 to 800 m.
 		case kEffectReverb: return whole (v * 799.0f + 1.0f, " m");
-		case kEffectDelay: return row (kDelayTexts, v, 10.0f);
+		case kEffectDelay: return row (kDelayTexts, v, static_cast<float> (kDelayStepScale));
 		default: return whole (v * 100.0f, "%");
 	}
 }
@@ -62,7 +65,7 @@ std::string controlDisplayText (int tag, float v, double effectValue)
 {
 	switch (tag)
 	{
-		case kParamLoopSize: return row (kLoopSizeTexts, v, 5.0f);
+		case kParamLoopSize: return row (kLoopSizeTexts, v, static_cast<float> (kLoopSizeScale));
 		case kParamPitch:
 		{
 			char text[64];

@@ -3,7 +3,7 @@
 // what the host or the controller changes moves the controls without being reported back.
 #include "editor/controldisplay.h"
 #include "editor/vampleteditor.h"
-#include "engine/paramids.h"
+#include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
 #include "widgets/simpledisplay.h"
 
@@ -14,12 +14,6 @@
 namespace vamplet {
 
 using namespace VSTGUI;
-
-namespace {
-
-constexpr int kLastEffect = 7; // the effect menu's entry index runs 0..7
-
-} // namespace
 
 void VampletEditor::controlBeginEdit (CControl* control)
 {
@@ -47,7 +41,7 @@ void VampletEditor::valueChanged (CControl* control)
 	float value = control->getValue ();
 	// The effect menu holds an entry index; the parameter is index / 7.
 	if (tag == kParamFxId)
-		value = static_cast<float> (value / kLastEffect);
+		value = static_cast<float> (value / kEffectIndexScale);
 	if (editing[tag])
 		pluginWrapper->setParameterAutomated (tag, value);
 	else
@@ -68,7 +62,7 @@ void VampletEditor::setParameter (int id, double value)
 		return;
 	if (id == kParamFxId)
 	{
-		fxMenu->setValue (static_cast<float> (std::floor (value * kLastEffect)));
+		fxMenu->setValue (static_cast<float> (std::floor (value * kEffectIndexScale)));
 		// The effect parameter's text depends on the effect.
 		writeReadout (kParamFxParam);
 		return;

@@ -5,9 +5,10 @@
 
 #include "editor/artwork.h"
 #include "editor/controldisplay.h"
-#include "engine/paramids.h"
+#include "params/parameters.h"
 #include "plugin/controller.h"
 #include "plugin/hiddenparameters.h"
+#include "resources/artwork_catalog.h"
 #include "vst3/runloop.h"
 #include "widgets/button.h"
 #include "widgets/knob.h"
@@ -32,11 +33,12 @@ using namespace VSTGUI;
 
 namespace {
 
-constexpr int kKnobFrames = 128;
-constexpr int kButtonFrames = 3;
-constexpr int kNumEffects = 8;
-constexpr const char* kEffectMenuEntries[kNumEffects] = {"Gate",   "BitCrush",   "Autopan", "Hipass",
-                                                         "Phaser", "TimeExpand", "Reverb",  "Delay"};
+using art::kButtonFrames;
+using art::kKnobFrames;
+// The menu's names; the bit reducer is "BitCrush" here.
+constexpr const char* kEffectMenuEntries[] = {"Gate",   "BitCrush",   "Autopan", "Hipass",
+                                              "Phaser", "TimeExpand", "Reverb",  "Delay"};
+static_assert (countOf (kEffectMenuEntries) == kNumEffects, "one menu entry per effect");
 
 // Fonts are shared by every window of the process.
 CFontDesc* readoutFont ()
@@ -190,7 +192,7 @@ void VampletEditor::createControls ()
 	for (const char* entry : kEffectMenuEntries)
 		fxMenu->addEntry (entry);
 	// The menu holds an entry index; it rounds to the nearest entry.
-	fxMenu->setValue (static_cast<float> (pluginWrapper->getParameter (kParamFxId) * (kNumEffects - 1)));
+	fxMenu->setValue (static_cast<float> (pluginWrapper->getParameter (kParamFxId) * kEffectIndexScale));
 	controls[kParamFxId] = fxMenu;
 	mainView->addView (fxMenu);
 }

@@ -3,7 +3,7 @@
 // negotiation, the tick, closing and reopening, two windows at once.
 #include "editor_rig.h"
 
-#include "engine/paramids.h"
+#include "params/paramids.h"
 #include "plugin/hiddenparameters.h"
 #include "tests/plugin/testhome.h"
 #include "widgets/dropdown2.h"

@@ -4,7 +4,7 @@
 #include "editor_rig.h"
 
 #include "editor/helpopener.h"
-#include "engine/paramids.h"
+#include "params/paramids.h"
 #include "plugin/hiddenparameters.h"
 #include "tests/plugin/testhome.h"
 #include "widgets/dropdown2.h"
