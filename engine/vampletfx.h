@@ -22,13 +22,17 @@
 #include "params/parameters.h"
 #include "params/statechunk.h"
 #include "engine/stepsequencer.h"
-#include "dsp/timebase.h"
+#include "dsp/autopan.h"
+#include "dsp/bitreducer.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
 #include "dsp/divisions.h"
 #include "dsp/highlifefilter.h"
+#include "dsp/loopgate.h"
 #include "dsp/paramsmooth.h"
+#include "dsp/phaser.h"
 #include "dsp/reverb/revmodel.h"
+#include "dsp/timebase.h"
 
 namespace vamplet {
 
@@ -261,12 +265,8 @@ class VampletFX {
   // bar in halving steps (never 0); 22,050 for a value off the table.
   uint64_t setAutopanRate(double value);
 
-  int32_t holdIndex = 0;        // loop index held by the bit reducer
   double grainTick = 0.0;       // ticks into the current time-expansion grain
   double grainWindow = 1.0;     // the grains' fade window value; 1.0 at every block start
-  bool panSide = false;         // the autopan's current side
-  double panGain = 1.0;         // the autopan's crossing gain, 1 -> 0 within 1/50 s of a flip
-  int32_t panCounter = 0;       // samples counted towards the next autopan flip
   uint64_t autopanPeriod = 0;   // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
   float autopanPeriodParam = -1.0f;
   double autopanPeriodBeat = 0.0;
@@ -274,33 +274,10 @@ class VampletFX {
   CParamSmooth cutoffSmoother{4.0f, 44100.0f};
   CParamSmooth resonanceSmoother{4.0f, 44100.0f};
 
-  // Phaser: six first-order all-pass stages swept by one oscillator, single precision. The
-  // sweep range and rate are set for 44.1 kHz and not adapted to other rates.
-  struct PhaserStage {
-    float coefficient = 0.0f;
-    float state = 0.0f;
-  };
-  PhaserStage phaserStages[6];
-  float phaserMinDelay = 440.0f / 22050.0f;
-  float phaserMaxDelay = 1600.0f / 22050.0f;
-  float phaserFeedback = 0.7f;
-  float phaserLfoPhase = 0.0f;
-  float phaserLfoIncrement = 6.28318f * 0.5f / 44100.0f;
-  float phaserDepth = 1.0f;
-  float phaserLastOutput = 0.0f;
-  float phaserRateParam = -1.0f;  // the "param" value phaserLfoIncrement was set for
-
-  // Gate: released over gateTimeMs along 1 - sqrt(i / n) once the play position passes the
-  // threshold; gateFade glides between gains when the threshold moves.
-  std::vector<double> gateCurve;
-  double gateTimeMs = 10.0;
-  int32_t gateCurveLength = 0;
-  int32_t gateSampleRate = 44100;
-  double gateGain = 1.0;
-  double gatePreviousGain = 1.0;
-  double gatePreviousThreshold = 0.0;
-  Crossfader2 gateFade;
-
+  LoopGate gate;
+  BitReducer bitReducer;
+  AutoPan autopan;
+  Phaser phaser;
   revmodel reverb;
   Delay delay{88200};
 
@@ -404,9 +381,8 @@ class VampletFX {
   void applyLoopEffect(double& left, double& right, double plainLeft, double plainRight, double& speed);
   // The time-expansion grain clock: runs at every sample of a playing loop, whatever effect.
   void runGrainClock(double speed);
-  // Effect set-up: the gate curve, crossfader and smoothers for a rate (resume, before the
-  // buffers), then the reverb muted and the delay given the rate (resume, last).
-  void buildGateCurve(int32_t rate);
+  // Effect set-up: the gate and the smoothers for a rate (resume, before the buffers), then the
+  // reverb muted and the delay given the rate (resume, last).
   void resumeEffects(int32_t rate);
   void resumeEffectBlocks(double rate);
   bool buffersReady() const { return captureBuffer[0] && loopBuffer[0]; }

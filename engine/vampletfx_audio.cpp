@@ -183,7 +183,7 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
         }
         loopPlaying = true;
         startPending = false;
-        panCounter = static_cast<int32_t>(static_cast<uint32_t>(songPosition));  // autopan flips on the song grid
+        autopan.startAt(songPosition);  // autopan flips on the song grid
       }
       if (changePending) {
         changeLoop();

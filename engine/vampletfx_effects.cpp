@@ -30,35 +30,13 @@ constexpr double kGrainTicks = 1000.0;
 constexpr double kGrainFadeTicks = 50.0;
 constexpr double kGrainStepBack = 500.0;
 
-// Phaser constants, single precision.
-constexpr float kTwoPi = 6.28318f;
-constexpr float kPhaserRateScale = 1.5f;    // Hz at p = 1
-constexpr float kPhaserMinRate = 0.1f;      // Hz
-constexpr float kPhaserRateBase = 44100.0f; // the sweep is not adapted to other rates
-constexpr float kPhaserOutputGain = 0.67f;
-
-// The autopan crosses to its new side linearly within 1/50 s.
-constexpr double kPanCrossingsPerSecond = 50.0;
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void VampletFX::buildGateCurve(int32_t rate) {
-  // Release curve 1 - sqrt(i / n) over gateTimeMs: a quick fall that then tails off to silence.
-  gateSampleRate = std::max<int32_t>(rate, 0);
-  gateCurveLength = static_cast<int32_t>(gateSampleRate * gateTimeMs / 1000.0);
-  gateCurve.assign(static_cast<size_t>(gateCurveLength), 0.0);
-  for (int32_t i = 0; i < gateCurveLength; ++i)
-    gateCurve[static_cast<size_t>(i)] = 1.0 - std::sqrt(static_cast<double>(i) / gateCurveLength);
-  gateFade.setSamplerate(gateSampleRate);
-}
-
 void VampletFX::resumeEffects(int32_t rate) {
-  buildGateCurve(rate);
-  gateGain = 1.0;
-  gatePreviousThreshold = 0.0;
-  gatePreviousGain = 1.0;
+  gate.setSampleRate(rate);
   // The high-pass controls glide slowly enough that a turned knob does not zip; both restart
   // from 0.
   cutoffSmoother.init(60.0f, static_cast<float>(rate));
@@ -76,7 +54,7 @@ void VampletFX::resetEffectMemory() {
   // with empty lines.
   reverb.mute();
   delay.setActive(false);
-  gateFade.stop();  // a gate glide left running would replay an old gain
+  gate.stopGlide();
 }
 
 uint64_t VampletFX::setAutopanRate(double value) {
@@ -132,41 +110,18 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
 
   switch (currentLoop->fxId) {
     case kFxGate: {
-      // The gate closes within the last beat of a loop longer than a beat, else within the
-      // loop; q is how much of that stretch stays open.
-      double q = static_cast<double>(p);
-      if (q < 0.1) q = static_cast<double>(0.1f);
-      const double threshold =
-          currentLength > beatLength ? (currentLength - beatLength) + beatLength * q : currentLength * q;
-      double gain = 1.0;
-      if (playPosition >= threshold) {
-        const int32_t j = toIndex(playPosition - threshold);
-        gain = j < gateCurveLength ? gateCurve[static_cast<size_t>(j)] : 0.0;
-      }
-      gateGain = gain;
-      // The control moved and made the gain jump: glide from the previous gain.
-      if (threshold != gatePreviousThreshold && gain != gatePreviousGain) {
-        gateFade.setFadeOutBuffer(static_cast<float>(gatePreviousGain), static_cast<float>(gatePreviousGain));
-        gateFade.start();
-      }
-      gatePreviousGain = gain;
-      gatePreviousThreshold = threshold;
-      if (gateFade.position < gateFade.size - 1) gateFade.process(gateGain, gateGain);
-      left *= gateGain;
-      right *= gateGain;
+      const double gain = gate.process(playPosition, LoopGate::threshold(p, currentLength, beatLength));
+      left *= gain;
+      right *= gain;
       break;
     }
 
     case kFxBitReducer: {
-      // Exactly double speed is played at 1.99 while the bit reducer runs.
-      if (speed == 2.0) speed = 1.99;
-      const int32_t held = std::clamp<int32_t>(holdIndex, 0, std::max(loopBufferLength - 1, 0));
+      speed = BitReducer::playbackSpeed(speed);
+      const int32_t held = bitReducer.process(toIndex(playPosition), BitReducer::holdLength(p),
+                                              std::max(loopBufferLength - 1, 0));
       left = loopBuffer[0][held];
       right = loopBuffer[1][held];
-      // Hold length k = 1 (p = 0, the loop one sample late) to 21 (p = 1) loop positions.
-      const int32_t k = std::max(static_cast<int32_t>(p * 20.0f + 1.0f), 1);
-      const int32_t m = toIndex(playPosition);
-      if (m % k == 0) holdIndex = m;
       break;
     }
 
@@ -178,25 +133,8 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
         autopanPeriodParam = p;
         autopanPeriodBeat = beatLength;
       }
-      const uint64_t period = autopanPeriod;
-      // The counter is compared as unsigned: a negative count (a song position beyond the
-      // 32-bit range) counts as due.
-      uint64_t c = static_cast<uint64_t>(static_cast<int64_t>(panCounter));
-      if (c >= period) {
-        panSide = !panSide;
-        panGain = 1.0;
-        c %= period;
-      }
-      const double g = panGain;
-      if (panSide) {
-        left *= 1.0 - g;
-        right *= g;
-      } else {
-        right *= 1.0 - g;
-        left *= g;
-      }
-      panGain = std::max(0.0, g - kPanCrossingsPerSecond / sampleRate);
-      panCounter = static_cast<int32_t>(static_cast<uint32_t>(c + 1));
+      autopan.configure(autopanPeriod, sampleRate);
+      autopan.process(left, right);
       break;
     }
 
@@ -219,35 +157,10 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
     }
 
     case kFxPhaser: {
-      phaserDepth = p;
-      if (!(p == phaserRateParam)) {
-        const float rate = std::max(kPhaserRateScale * p, kPhaserMinRate);
-        phaserLfoIncrement = kTwoPi * rate / kPhaserRateBase;
-        phaserRateParam = p;
-      }
-      // Left then right through the same stages: the oscillator advances twice per pair.
-      auto phase = [this](float input) {
-        const float d = phaserMinDelay + (phaserMaxDelay - phaserMinDelay) * (std::sin(phaserLfoPhase) + 1.0f) * 0.5f;
-        phaserLfoPhase += phaserLfoIncrement;
-        if (phaserLfoPhase >= kTwoPi) phaserLfoPhase -= kTwoPi;
-        const float a = (1.0f - d) / (1.0f + d);
-        float s = input + phaserLastOutput * phaserFeedback;
-        for (PhaserStage& stage : phaserStages) {
-          stage.coefficient = a;
-          const float y = s * -a + stage.state;
-          stage.state = y * a + s;
-          s = y;
-        }
-        phaserLastOutput = s;
-        return (s * phaserDepth + input) * kPhaserOutputGain;
-      };
-      const float l = phase(static_cast<float>(left));
-      const float r = phase(static_cast<float>(right));
-      // One bad sample must not leave the feedback loop poisoned for good.
-      if (!std::isfinite(phaserLastOutput)) {
-        for (PhaserStage& stage : phaserStages) stage.state = 0.0f;
-        phaserLastOutput = 0.0f;
-      }
+      phaser.setParam(p);
+      float l = static_cast<float>(left);
+      float r = static_cast<float>(right);
+      phaser.process(l, r);
       left = l;
       right = r;
       break;

@@ -21,8 +21,7 @@ void VampletFX::FreeDeleter::operator()(void* p) const { std::free(p); }
 
 VampletFX::VampletFX() {
   // Members take their defaults from the class definition.
-  // Loop effects: the gate curve for 44.1 kHz; the phaser, reverb and delay are built as members.
-  buildGateCurve(static_cast<int32_t>(kDefaultSampleRate));
+  // The loop effects are built as members (the gate for 44.1 kHz).
   setAutomationDefaults();  // the step tracks' default values
 }
 

@@ -247,8 +247,8 @@ TEST(EngineEffects, PhaserDepthAndRateFollowParam) {
     startLoop(rig, {kOneBeat, VampletFX::kFxPhaser, c.param});
     const int64_t pass = settledPass(rig.pos, 22050);
     rig.renderUntil(pass + 22050);
-    EXPECT_FLOAT_EQ(rig.fx.phaserLfoIncrement, 6.28318f * c.rateHz / 44100.0f);
-    EXPECT_FLOAT_EQ(rig.fx.phaserDepth, static_cast<float>(c.param));
+    EXPECT_FLOAT_EQ(rig.fx.phaser.increment(), 6.28318f * c.rateHz / 44100.0f);
+    EXPECT_FLOAT_EQ(rig.fx.phaser.currentDepth(), static_cast<float>(c.param));
     int unchanged = 0;
     for (int64_t s = pass + kFade; s < pass + 22050; ++s) {
       const int64_t x = s % 22050;
@@ -380,18 +380,19 @@ TEST(EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers) {
   const Case cases[] = {{44100.0, 441}, {48000.0, 480}, {96000.0, 960}};
   for (const Case& c : cases) {
     VampletFX fx;
-    EXPECT_EQ(fx.gateCurveLength, 441);  // built for 44.1 kHz
-    fx.gateGain = 0.3;
-    fx.gatePreviousThreshold = 5.0;
+    EXPECT_EQ(fx.gate.releaseCurve().size(), 441u);  // built for 44.1 kHz
+    for (int i = 0; i < 1000; ++i) fx.gate.process(500.0 + i, 5.0);  // past the threshold: closed
+    ASSERT_EQ(fx.gate.gain(), 0.0);
+    ASSERT_EQ(fx.gate.lastThreshold(), 5.0);
     fx.resume(c.rate, 256);
-    EXPECT_EQ(fx.gateSampleRate, static_cast<int>(c.rate));
-    ASSERT_EQ(fx.gateCurveLength, c.curveLength);
-    ASSERT_EQ(fx.gateCurve.size(), static_cast<size_t>(c.curveLength));
-    EXPECT_EQ(fx.gateCurve[0], 1.0);
-    EXPECT_DOUBLE_EQ(fx.gateCurve[c.curveLength / 4], 1.0 - std::sqrt((c.curveLength / 4) / double(c.curveLength)));
-    EXPECT_EQ(fx.gateGain, 1.0);
-    EXPECT_EQ(fx.gatePreviousThreshold, 0.0);
-    EXPECT_EQ(fx.gateFade.size, c.curveLength);  // 10 ms at the rate
+    EXPECT_EQ(fx.gate.rate(), static_cast<int>(c.rate));
+    const std::vector<double>& curve = fx.gate.releaseCurve();
+    ASSERT_EQ(curve.size(), static_cast<size_t>(c.curveLength));
+    EXPECT_EQ(curve[0], 1.0);
+    EXPECT_DOUBLE_EQ(curve[c.curveLength / 4], 1.0 - std::sqrt((c.curveLength / 4) / double(c.curveLength)));
+    EXPECT_EQ(fx.gate.gain(), 1.0);
+    EXPECT_EQ(fx.gate.lastThreshold(), 0.0);
+    EXPECT_EQ(fx.gate.glideLength(), c.curveLength);  // 10 ms at the rate
     EXPECT_FLOAT_EQ(fx.cutoffSmoother.a, std::exp(-6.2831855f / (0.06f * static_cast<float>(c.rate))));
     EXPECT_FLOAT_EQ(fx.resonanceSmoother.a, std::exp(-6.2831855f / (0.08f * static_cast<float>(c.rate))));
     EXPECT_EQ(fx.cutoffSmoother.z, 0.0f);
