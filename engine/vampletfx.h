@@ -26,6 +26,7 @@
 #include "dsp/bitreducer.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
+#include "dsp/grainclock.h"
 #include "dsp/divisions.h"
 #include "dsp/highlifefilter.h"
 #include "dsp/loopgate.h"
@@ -224,7 +225,6 @@ class VampletFX {
 
   // ---- Further position and control values ----
   double barPhase = 0.0;
-  double grainPosition = 0.0;
   bool lengthNeedsUpdate = false;
   double bypassValue = kParams[kParamBypass].startValue;
   float loopSwitchValue = startFloat(kParamLoop);
@@ -265,8 +265,7 @@ class VampletFX {
   // bar in halving steps (never 0); 22,050 for a value off the table.
   uint64_t setAutopanRate(double value);
 
-  double grainTick = 0.0;       // ticks into the current time-expansion grain
-  double grainWindow = 1.0;     // the grains' fade window value; 1.0 at every block start
+  GrainClock grains;  // the time-expansion read position; runs under every playing loop
   uint64_t autopanPeriod = 0;   // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
   float autopanPeriodParam = -1.0f;
   double autopanPeriodBeat = 0.0;
@@ -329,6 +328,97 @@ class VampletFX {
   int32_t learnSlot = -1;
 
  private:
+  // ---- The block's samples (vampletfx_audio.cpp) ----
+  // The block's channels: with one input (output) channel both sides read (write) channel 0.
+  struct BlockIo {
+    const double* inL;
+    const double* inR;
+    double* outL;
+    double* outR;
+  };
+  // The beat clock in a block: whole samples since the song start, the bar, the host's cycle,
+  // and the first sample at which the automation has anything to do.
+  struct BlockClock {
+    uint64_t songPosition = 0;
+    uint64_t bar = 0;
+    bool startsOnBeat = false;  // every sample of the block counts as a beat
+    bool cycleWraps = false;
+    uint64_t cycleStart = 0;
+    uint64_t cycleEnd = 0;
+    int nextIntake = 0;
+  };
+  // Up to kSpanLength loop samples between the loop's events, rendered in three passes: the
+  // loop read (with the capture, the live recording and the clocks), the effect stage, the
+  // de-click fades and the output.
+  static constexpr int kSpanLength = 64;
+  struct LoopSpan {
+    double plainLeft[kSpanLength];   // the loop as read
+    double plainRight[kSpanLength];
+    double left[kSpanLength];        // what the effect works on (the loop, the grains or the
+    double right[kSpanLength];       // held samples), then its result mixed with the loop
+    double position[kSpanLength];    // the play position of each sample
+  };
+  // What stays fixed for the loop's samples between events.
+  struct LoopSetup {
+    GrainClock::Bounds grainBounds;
+    double speed = 1.0;    // the speed heard (the grain clock's)
+    double advance = 1.0;  // the play position's step (the bit reducer plays 2.0 at 1.99)
+    int direction = 1;
+    double bar = 0.0;
+    uint64_t recordLimit = 0;  // live recording ends at two bars
+    int32_t lastIndex = 0;
+    bool effect = false;
+    int32_t source = -1;  // an effect that reads the loop elsewhere (time expansion, bit reducer)
+    int32_t hold = 1;     // the bit reducer's hold length
+  };
+  // The loop position state, kept in locals while a span is read.
+  struct LoopCursor {
+    double play;
+    double barPhase;
+    GrainClock grains;
+    int32_t recordIndex;
+    bool recording;
+  };
+
+  void passThroughStopped(const BlockIo& io, int n);
+  BlockClock startBlockClock();
+  // One sample with every decision, in order: automation intake, capture, fast-sync start, beat
+  // (stop, start, change), the dry or loop sample, the clock.
+  void processEventSample(const BlockIo& io, int i, BlockClock& clock);
+  void captureInput(double left, double right) {
+    if (captureWriteIndex >= captureLength) captureWriteIndex = 0;
+    captureBuffer[0][captureWriteIndex] = static_cast<float>(left);
+    captureBuffer[1][captureWriteIndex] = static_cast<float>(right);
+    ++captureWriteIndex;
+  }
+  void startFastSync(const BlockClock& clock);
+  // Steps the position in the beat; true on a beat.
+  bool beatTest(const BlockClock& clock);
+  void handleBeat(bool onBeat, const BlockClock& clock);
+  void renderDrySample(const BlockIo& io, int i);
+  // The loop's events at this sample (the end of the live pass, the wraps, the pitch track),
+  // then the sample itself.
+  void renderLoopSample(const BlockIo& io, int i, const BlockClock& clock);
+  void advanceClock(BlockClock& clock, double& inBeat, double& phase);
+  // Samples from i on in which nothing can be decided but a beat, a wrap or the end of a live
+  // pass (the runs stop before those); 0 when sample i needs every decision.
+  int quietRunLength(int i, int n, const BlockClock& clock) const;
+  // Runs of the dry and the loop path; each returns the samples rendered, stopping before a beat
+  // with a decision waiting or a wrap.
+  int renderDryRun(const BlockIo& io, int i, int count, BlockClock& clock);
+  int renderLoopRun(const BlockIo& io, int i, int count, BlockClock& clock);
+  LoopSetup loopSetup(const BlockClock& clock, double speed) const;
+  LoopCursor loadCursor() const;
+  void storeCursor(const LoopCursor& cursor);
+  // One loop sample into span slot k: live recording, the bar-phase fold, the read, the grain
+  // clock, the effect's source, the positions moved on.
+  void readLoopSample(LoopSpan& span, int k, double inL, double inR, LoopCursor& cursor, const LoopSetup& setup);
+  // The effect stage: replaces span.left/right by the chosen effect mixed against the plain
+  // loop by dry/wet.
+  void applyLoopEffect(LoopSpan& span, int count);
+  // The de-click fades, the output and the last output pair.
+  void writeLoopOutput(const BlockIo& io, int i, const LoopSpan& span, int count);
+
   struct FreeDeleter {
     void operator()(void* p) const;
   };
@@ -376,11 +466,6 @@ class VampletFX {
   void restartOnBarLine(uint64_t songPosition, uint64_t bar);
   void releaseAutomationTrack(int index);
   void refreshLoopLength();
-  // The loop effect stage: replaces the loop pair by the chosen effect mixed against the plain
-  // loop by dry/wet. The bit reducer may lower `speed` (2.0 becomes 1.99).
-  void applyLoopEffect(double& left, double& right, double plainLeft, double plainRight, double& speed);
-  // The time-expansion grain clock: runs at every sample of a playing loop, whatever effect.
-  void runGrainClock(double speed);
   // Effect set-up: the gate and the smoothers for a rate (resume, before the buffers), then the
   // reverb muted and the delay given the rate (resume, last).
   void resumeEffects(int32_t rate);

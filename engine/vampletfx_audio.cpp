@@ -84,208 +84,403 @@ void VampletFX::processVampletFX(double** inputs, double** outputs, int n) {
     inputs = silence;
     numIn = 1;
   }
-  const double* inL = inputs[0];
-  const double* inR = inputs[numIn > 1 ? 1 : 0];
-  double* outL = outputs[0];
-  double* outR = outputs[numOut > 1 ? 1 : 0];
+  const BlockIo io{inputs[0], inputs[numIn > 1 ? 1 : 0], outputs[0], outputs[numOut > 1 ? 1 : 0]};
 
   // 3. Transport stopped (or never prepared): the input passes through, the loop state waits,
   //    the display shows silence.
   if (!transportPlaying || !buffersReady()) {
-    const bool fading = transportStopFade.position < transportStopFade.size - 1;
-    for (int i = 0; i < n; ++i) {
-      float l = static_cast<float>(inL[i]);
-      float r = static_cast<float>(inR[i]);
-      if (fading) transportStopFade.process(l, r);
-      outL[i] = l;
-      outR[i] = r;
-    }
+    passThroughStopped(io, n);
     writeScopeSilence(n);
     return;
   }
 
-  // 4. Beat clock at the block start. Positions are whole samples since the song start.
-  const uint64_t bar = static_cast<uint64_t>(toSamples(4.0 * beatLength));
+  // 4. Beat clock at the block start; the automation recorder queues the steps of this block.
+  BlockClock clock = startBlockClock();
+  sequencer.process(n);
+  clock.nextIntake = nextAutomationIntake();
+
+  // 5. Samples: stretches in which nothing but playing happens are rendered as runs; every
+  //    sample at which something may be decided (a step falls due, a beat with a start, stop or
+  //    change waiting, a wrap, a fade on the dry path) goes through the full decisions.
+  for (int i = 0; i < n;) {
+    const int run = quietRunLength(i, n, clock);
+    const int done = run == 0 ? 0 : loopPlaying ? renderLoopRun(io, i, run, clock) : renderDryRun(io, i, run, clock);
+    if (done > 0) {
+      i += done;
+    } else {
+      processEventSample(io, i, clock);
+      ++i;
+    }
+  }
+
+  // 6. Display.
+  writeScope(io.outL, io.outR, n);
+}
+
+void VampletFX::passThroughStopped(const BlockIo& io, int n) {
+  const bool fading = transportStopFade.position < transportStopFade.size - 1;
+  for (int i = 0; i < n; ++i) {
+    float l = static_cast<float>(io.inL[i]);
+    float r = static_cast<float>(io.inR[i]);
+    if (fading) transportStopFade.process(l, r);
+    io.outL[i] = l;
+    io.outR[i] = r;
+  }
+}
+
+VampletFX::BlockClock VampletFX::startBlockClock() {
+  BlockClock clock;
+  // Positions are whole samples since the song start.
+  clock.bar = static_cast<uint64_t>(toSamples(4.0 * beatLength));
   // Hosts derive the musical position from their sample count, so the product lands a rounding
   // error either side of a whole sample; below it, this block's beats would come a sample late.
   // Within a millionth of a sample the position is that whole sample.
   double songSamples = ppqPosition * beatLength;
   if (std::fabs(songSamples - std::nearbyint(songSamples)) < 1.0e-6) songSamples = std::nearbyint(songSamples);
-  uint64_t songPosition = static_cast<uint64_t>(toSamples(songSamples));
+  clock.songPosition = static_cast<uint64_t>(toSamples(songSamples));
   positionInBeat = std::fmod(songSamples, beatLength);
-  const bool blockStartsOnBeat = positionInBeat < kBeatTolerance;
-  grainWindow = 1.0;  // the time-expansion window starts every block fully open
-  sequencer.process(n);  // the automation recorder queues the steps of this block
-  int nextIntake = nextAutomationIntake();
+  clock.startsOnBeat = positionInBeat < kBeatTolerance;
+  grains.window = 1.0;  // the time-expansion window starts every block fully open
+  clock.cycleWraps = cycleActive && cycleEnd > cycleStart;
+  clock.cycleStart = clock.cycleWraps ? static_cast<uint64_t>(toSamples(cycleStart * beatLength)) : 0;
+  clock.cycleEnd = clock.cycleWraps ? static_cast<uint64_t>(toSamples(cycleEnd * beatLength)) : 0;
+  return clock;
+}
 
-  const bool cycleWraps = cycleActive && cycleEnd > cycleStart;
-  const uint64_t cycleStartSample = cycleWraps ? static_cast<uint64_t>(toSamples(cycleStart * beatLength)) : 0;
-  const uint64_t cycleEndSample = cycleWraps ? static_cast<uint64_t>(toSamples(cycleEnd * beatLength)) : 0;
+// ---------------------------------------------------------------------------------------------
+// One sample with every decision
 
-  // 5. Per sample.
-  for (int i = 0; i < n; ++i) {
-    // Automation intake: the step values due at this sample; an enabled loop-size track sets the
-    // loop length.
-    if (i >= nextIntake) {
-      takeAutomation(i, songPosition, bar);
-      nextIntake = nextAutomationIntake();
-    }
+void VampletFX::processEventSample(const BlockIo& io, int i, BlockClock& clock) {
+  // Automation intake: the step values due at this sample; an enabled loop-size track sets the
+  // loop length.
+  if (i >= clock.nextIntake) {
+    takeAutomation(i, clock.songPosition, clock.bar);
+    clock.nextIntake = nextAutomationIntake();
+  }
+  captureInput(io.inL[i], io.inR[i]);
+  startFastSync(clock);
+  handleBeat(beatTest(clock), clock);
+  if (loopPlaying)
+    renderLoopSample(io, i, clock);
+  else
+    renderDrySample(io, i);
+  advanceClock(clock, positionInBeat, barPhase);
+}
 
-    // Capture, continuously.
-    if (captureWriteIndex >= captureLength) captureWriteIndex = 0;
-    captureBuffer[0][captureWriteIndex] = static_cast<float>(inL[i]);
-    captureBuffer[1][captureWriteIndex] = static_cast<float>(inR[i]);
-    ++captureWriteIndex;
+void VampletFX::startFastSync(const BlockClock& clock) {
+  // A loop shorter than a beat starts at once, in phase with its own length. Only a loop that
+  // plays forwards does: the direction is that of the loop being started.
+  if (!(startPending && fastSync != 0.0f && currentLength < beatLength &&
+        !(currentLoop ? currentLoop->reverse : reverseActive)))
+    return;
+  beginLoop();
+  const int64_t length = fitLoopLength();
+  startInPhase(clock.songPosition % static_cast<uint64_t>(length));
+  loopPlaying = true;
+  startPending = false;
+  stopRequested = false;
+}
 
-    // Fast sync: a loop shorter than a beat starts at once, in phase with its own length. Only
-    // a loop that plays forwards does: the direction is that of the loop being started.
-    if (startPending && fastSync != 0.0f && currentLength < beatLength &&
-        !(currentLoop ? currentLoop->reverse : reverseActive)) {
-      beginLoop();
-      const int64_t length = fitLoopLength();
-      startInPhase(songPosition % static_cast<uint64_t>(length));
-      loopPlaying = true;
-      startPending = false;
-      stopRequested = false;
-    }
+bool VampletFX::beatTest(const BlockClock& clock) {
+  bool onBeat = clock.startsOnBeat;
+  if (positionInBeat >= beatLength) {
+    positionInBeat -= beatLength;
+    onBeat = true;
+  }
+  if (positionInBeat < 1.0) onBeat = true;
+  return onBeat;
+}
 
-    // Beat test.
-    bool onBeat = blockStartsOnBeat;
-    if (positionInBeat >= beatLength) {
-      positionInBeat -= beatLength;
-      onBeat = true;
-    }
-    if (positionInBeat < 1.0) onBeat = true;
-
-    if (onBeat) {
-      if (stopRequested) {
-        const bool wasPlaying = loopPlaying;
-        stopRequested = false;
-        loopPlaying = false;
-        changePending = false;
-        if (stopPending) {
-          if (wasPlaying) {
-            stopAllFades();
-            startFadeFromLastOutput(stopFade);
-          }
-          stopPending = false;
-        }
-      }
-      if (startPending) {
-        beginLoop();
-        // Loops of a whole bar (when four beats make whole samples) or half a bar start in
-        // phase with the grid; others take the last loop length before the beat.
-        if (currentLength == static_cast<double>(bar) || currentLength == 2.0 * beatLength) {
-          const int64_t length = fitLoopLength();
-          startInPhase(songPosition % static_cast<uint64_t>(length));
-        } else {
-          copyLoop();
-        }
-        loopPlaying = true;
-        startPending = false;
-        autopan.startAt(songPosition);  // autopan flips on the song grid
-      }
-      if (changePending) {
-        changeLoop();
-        changePending = false;
-      }
-    } else if (changePending && fxChangeFadePending && loopPlaying) {
-      // An effect change is heard at once, smoothed; the rest of the change waits for the beat.
-      // Before the loop plays there is nothing to smooth, and no fade may wait for the start.
+void VampletFX::handleBeat(bool onBeat, const BlockClock& clock) {
+  if (!onBeat) {
+    // An effect change is heard at once, smoothed; the rest of the change waits for the beat.
+    // Before the loop plays there is nothing to smooth, and no fade may wait for the start.
+    if (changePending && fxChangeFadePending && loopPlaying) {
       startFadeFromLastOutput(changeFade);
       fxChangeFadePending = false;
     }
-
-    if (!loopPlaying) {
-      // Dry path.
-      float l = static_cast<float>(inL[i]);
-      float r = static_cast<float>(inR[i]);
-      if (stopFade.position < stopFade.size - 1) stopFade.process(l, r);
-      outL[i] = l;
-      outR[i] = r;
-      lastOutputLeft = l;
-      lastOutputRight = r;
-      delay.setActive(false);  // the loop effect's delay starts afresh when next chosen
-    } else {
-      // Loop path. After a transport start between grid lines the loop records itself afresh
-      // from the first grid line, where the first pass of live input ends.
-      if (liveUntilGridLine && playPosition >= loopEnd) {
-        recordIndex = 0;
-        liveUntilGridLine = false;
+    return;
+  }
+  if (stopRequested) {
+    const bool wasPlaying = loopPlaying;
+    stopRequested = false;
+    loopPlaying = false;
+    changePending = false;
+    if (stopPending) {
+      if (wasPlaying) {
+        stopAllFades();
+        startFadeFromLastOutput(stopFade);
       }
-      // Live recording continues beyond the loop, up to two bars.
-      if (recording) {
-        const int32_t k = recordIndex;
-        if (static_cast<uint64_t>(k) >= 2 * bar || k >= captureLength - 1) recording = false;
-        loopBuffer[0][k] = static_cast<float>(inL[i]);
-        loopBuffer[1][k] = static_cast<float>(inR[i]);
-        recordIndex = k + 1;
-      }
-
-      if (reverseActive) {
-        // Backwards: the wrap adds loopEnd - 1, so each backward pass is one sample shorter.
-        playDirection = -1;
-        if (playPosition < loopStart) {
-          playPosition += loopEnd - 1.0;
-          startFadeFromLastOutput(wrapFade);
-        }
-        if (barPhase < 0.0) barPhase += static_cast<double>(bar) - 1.0;
-      } else {
-        playDirection = 1;
-        if (playPosition >= loopEnd) {
-          playPosition -= loopEnd;
-          startFadeFromLastOutput(wrapFade);
-          changeFade.stop();
-        }
-        if (barPhase > static_cast<double>(bar)) barPhase -= static_cast<double>(bar);
-        if (playPosition < 0.0) playPosition = 0.0;
-      }
-
-      // The pitch is heard only while free pitch is on.
-      double speed = automatedSpeed(playSpeed, songPosition, bar);
-      if (currentLoop && currentLoop->freePitch == 0.0f) speed = 1.0;
-
-      // Read without interpolation; the index is held inside the buffer.
-      const int32_t j = std::clamp<int32_t>(toIndex(playPosition), 0, loopBufferLength - 1);
-      double left = loopBuffer[0][j];
-      double right = loopBuffer[1][j];
-      const double plainLeft = left;
-      const double plainRight = right;
-
-      runGrainClock(speed);
-      if (currentLoop && currentLoop->fxOn) applyLoopEffect(left, right, plainLeft, plainRight, speed);
-
-      float l = static_cast<float>(left);
-      float r = static_cast<float>(right);
-      if (transportStartFade.position < transportStartFade.size - 1) transportStartFade.process(l, r);
-      if (startFade.position < startFade.size - 1)
-        startFade.process(l, r, static_cast<float>(inL[i]), static_cast<float>(inR[i]));
-      if (wrapFade.position < wrapFade.size - 1) wrapFade.process(l, r);
-      if (changeFade.position < changeFade.size - 1) changeFade.process(l, r);
-      outL[i] = l;
-      outR[i] = r;
-      lastOutputLeft = l;
-      lastOutputRight = r;
-
-      barPhase += playDirection;
-      playPosition += speed * playDirection;
-      grainPosition += speed * playDirection;
-    }
-
-    // Clock advance and the host's cycle wrap.
-    ++songPosition;
-    positionInBeat += 1.0;
-    if (cycleWraps) {
-      if (songPosition >= cycleEndSample) songPosition = cycleStartSample;
-      if (barPhase >= static_cast<double>(cycleEndSample)) barPhase = static_cast<double>(cycleStartSample);
+      stopPending = false;
     }
   }
+  if (startPending) {
+    beginLoop();
+    // Loops of a whole bar (when four beats make whole samples) or half a bar start in phase
+    // with the grid; others take the last loop length before the beat.
+    if (currentLength == static_cast<double>(clock.bar) || currentLength == 2.0 * beatLength) {
+      const int64_t length = fitLoopLength();
+      startInPhase(clock.songPosition % static_cast<uint64_t>(length));
+    } else {
+      copyLoop();
+    }
+    loopPlaying = true;
+    startPending = false;
+    autopan.startAt(clock.songPosition);  // autopan flips on the song grid
+  }
+  if (changePending) {
+    changeLoop();
+    changePending = false;
+  }
+}
 
-  // 6. Display.
-  if (numOut > 1)
-    writeScope(outL, outR, n);
-  else
-    writeScope(outL, outL, n);
+void VampletFX::renderDrySample(const BlockIo& io, int i) {
+  float l = static_cast<float>(io.inL[i]);
+  float r = static_cast<float>(io.inR[i]);
+  if (stopFade.position < stopFade.size - 1) stopFade.process(l, r);
+  io.outL[i] = l;
+  io.outR[i] = r;
+  lastOutputLeft = l;
+  lastOutputRight = r;
+  delay.setActive(false);  // the loop effect's delay starts afresh when next chosen
+}
+
+void VampletFX::renderLoopSample(const BlockIo& io, int i, const BlockClock& clock) {
+  // After a transport start between grid lines the loop records itself afresh from the first
+  // grid line, where the first pass of live input ends.
+  if (liveUntilGridLine && playPosition >= loopEnd) {
+    recordIndex = 0;
+    liveUntilGridLine = false;
+  }
+  // The wraps: backwards the wrap adds loopEnd - 1, so each backward pass is one sample shorter.
+  playDirection = reverseActive ? -1 : 1;
+  if (reverseActive) {
+    if (playPosition < loopStart) {
+      playPosition += loopEnd - 1.0;
+      startFadeFromLastOutput(wrapFade);
+    }
+  } else if (playPosition >= loopEnd) {
+    playPosition -= loopEnd;
+    startFadeFromLastOutput(wrapFade);
+    changeFade.stop();
+  }
+  // An enabled pitch track sets the speed and restarts the loop on bar lines.
+  const LoopSetup setup = loopSetup(clock, automatedSpeed(playSpeed, clock.songPosition, clock.bar));
+  LoopCursor cursor = loadCursor();
+  LoopSpan span;
+  readLoopSample(span, 0, io.inL[i], io.inR[i], cursor, setup);
+  storeCursor(cursor);
+  if (setup.effect) applyLoopEffect(span, 1);
+  writeLoopOutput(io, i, span, 1);
+}
+
+void VampletFX::advanceClock(BlockClock& clock, double& inBeat, double& phase) {
+  ++clock.songPosition;
+  inBeat += 1.0;
+  // The host's cycle wrap.
+  if (clock.cycleWraps) {
+    if (clock.songPosition >= clock.cycleEnd) clock.songPosition = clock.cycleStart;
+    if (phase >= static_cast<double>(clock.cycleEnd)) phase = static_cast<double>(clock.cycleStart);
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Runs: stretches with nothing to decide
+
+int VampletFX::quietRunLength(int i, int n, const BlockClock& clock) const {
+  // A start waiting (fast sync, or on the beat), a step due, or an effect change's fade due at
+  // the next sample off the beat: decided sample by sample.
+  if (startPending || i >= clock.nextIntake) return 0;
+  if (changePending && fxChangeFadePending && loopPlaying) return 0;
+  // A stop or change waits for the beat: a run ends before it; a block that starts on a beat
+  // counts every sample as one.
+  if ((stopRequested || changePending) && clock.startsOnBeat) return 0;
+  if (loopPlaying) {
+    // The pitch track restarts the loop on bar lines, sample by sample.
+    if (sequencer.tracks[kTrackPitch].enabled) return 0;
+  } else if (stopFade.position < stopFade.size - 1) {
+    return 0;
+  }
+  return std::min({n, clock.nextIntake, i + kSpanLength}) - i;
+}
+
+int VampletFX::renderDryRun(const BlockIo& io, int i, int count, BlockClock& clock) {
+  const bool beatWatch = stopRequested || changePending;
+  const double beat = beatLength;
+  float* const captureL = captureBuffer[0];
+  float* const captureR = captureBuffer[1];
+  int32_t w = captureWriteIndex;
+  double inBeat = positionInBeat;
+  double phase = barPhase;
+  int k = 0;
+  for (; k < count; ++k) {
+    if (beatWatch && (inBeat >= beat || inBeat < 1.0)) break;  // a beat with a decision waiting
+    const float l = static_cast<float>(io.inL[i + k]);
+    const float r = static_cast<float>(io.inR[i + k]);
+    if (w >= captureLength) w = 0;
+    captureL[w] = l;
+    captureR[w] = r;
+    ++w;
+    if (inBeat >= beat) inBeat -= beat;
+    io.outL[i + k] = l;
+    io.outR[i + k] = r;
+    advanceClock(clock, inBeat, phase);
+  }
+  captureWriteIndex = w;
+  positionInBeat = inBeat;
+  barPhase = phase;
+  if (k > 0) {
+    lastOutputLeft = static_cast<float>(io.inL[i + k - 1]);
+    lastOutputRight = static_cast<float>(io.inR[i + k - 1]);
+    delay.setActive(false);  // the loop effect's delay starts afresh when next chosen
+  }
+  return k;
+}
+
+int VampletFX::renderLoopRun(const BlockIo& io, int i, int count, BlockClock& clock) {
+  const bool beatWatch = stopRequested || changePending;
+  const LoopSetup setup = loopSetup(clock, playSpeed);
+  const bool forward = setup.direction > 0;
+  // Forwards a run ends before the wrap at the loop end; after a transport start between grid
+  // lines also before the grid line ends the live pass (both go through the full decisions).
+  const bool watchEnd = forward || liveUntilGridLine;
+  const double end = loopEnd;
+  const double start = loopStart;
+  const double beat = beatLength;
+  float* const captureL = captureBuffer[0];
+  float* const captureR = captureBuffer[1];
+  int32_t w = captureWriteIndex;
+  LoopCursor cursor = loadCursor();
+  LoopSpan span;
+  double inBeat = positionInBeat;
+  int k = 0;
+  for (; k < count; ++k) {
+    if (beatWatch && (inBeat >= beat || inBeat < 1.0)) break;
+    if ((watchEnd && cursor.play >= end) || (!forward && cursor.play < start)) break;
+    const double inL = io.inL[i + k];
+    const double inR = io.inR[i + k];
+    if (w >= captureLength) w = 0;
+    captureL[w] = static_cast<float>(inL);
+    captureR[w] = static_cast<float>(inR);
+    ++w;
+    if (inBeat >= beat) inBeat -= beat;
+    readLoopSample(span, k, inL, inR, cursor, setup);
+    advanceClock(clock, inBeat, cursor.barPhase);
+  }
+  captureWriteIndex = w;
+  positionInBeat = inBeat;
+  storeCursor(cursor);
+  if (k == 0) return 0;
+  playDirection = setup.direction;
+  if (setup.effect) applyLoopEffect(span, k);
+  writeLoopOutput(io, i, span, k);
+  return k;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The loop's samples
+
+VampletFX::LoopSetup VampletFX::loopSetup(const BlockClock& clock, double speed) const {
+  const int direction = reverseActive ? -1 : 1;
+  LoopSetup setup{GrainClock::Bounds(loopStart, loopEnd, currentLength, beatLength, direction)};
+  // The pitch is heard only while free pitch is on.
+  setup.speed = speed;
+  if (currentLoop && currentLoop->freePitch == 0.0f) setup.speed = 1.0;
+  setup.advance = setup.speed;
+  setup.direction = direction;
+  setup.bar = static_cast<double>(clock.bar);
+  setup.recordLimit = 2 * clock.bar;
+  setup.lastIndex = loopBufferLength - 1;
+  setup.effect = currentLoop && currentLoop->fxOn;
+  if (setup.effect) {
+    setup.source = currentLoop->fxId;
+    if (setup.source == kFxBitReducer) {
+      setup.advance = BitReducer::playbackSpeed(setup.speed);
+      setup.hold = BitReducer::holdLength(automatedParam(currentLoop->param));
+    }
+  }
+  return setup;
+}
+
+VampletFX::LoopCursor VampletFX::loadCursor() const {
+  return {playPosition, barPhase, grains, recordIndex, recording};
+}
+
+void VampletFX::storeCursor(const LoopCursor& cursor) {
+  playPosition = cursor.play;
+  barPhase = cursor.barPhase;
+  grains = cursor.grains;
+  recordIndex = cursor.recordIndex;
+  recording = cursor.recording;
+}
+
+inline void VampletFX::readLoopSample(LoopSpan& span, int k, double inL, double inR, LoopCursor& c,
+                                      const LoopSetup& setup) {
+  // Live recording continues beyond the loop, up to two bars.
+  if (c.recording) {
+    const int32_t index = c.recordIndex;
+    if (static_cast<uint64_t>(index) >= setup.recordLimit || index >= captureLength - 1) c.recording = false;
+    loopBuffer[0][index] = static_cast<float>(inL);
+    loopBuffer[1][index] = static_cast<float>(inR);
+    c.recordIndex = index + 1;
+  }
+  if (setup.direction < 0) {
+    if (c.barPhase < 0.0) c.barPhase += setup.bar - 1.0;
+  } else {
+    if (c.barPhase > setup.bar) c.barPhase -= setup.bar;
+    if (c.play < 0.0) c.play = 0.0;
+  }
+
+  // Read without interpolation; the index is held inside the buffer.
+  const int32_t j = std::clamp<int32_t>(toIndex(c.play), 0, setup.lastIndex);
+  const double left = loopBuffer[0][j];
+  const double right = loopBuffer[1][j];
+  span.plainLeft[k] = left;
+  span.plainRight[k] = right;
+  span.position[k] = c.play;
+
+  c.grains.step(setup.speed, setup.grainBounds);
+  // The effects that read the loop elsewhere read it here, in the order of the samples.
+  if (setup.source == kFxTimeExpand) {
+    const int32_t g = std::clamp<int32_t>(toIndex(c.grains.position), 0, std::max(setup.lastIndex, 0));
+    span.left[k] = loopBuffer[0][g] * c.grains.window;
+    span.right[k] = loopBuffer[1][g] * c.grains.window;
+  } else if (setup.source == kFxBitReducer) {
+    const int32_t held = bitReducer.process(toIndex(c.play), setup.hold, std::max(setup.lastIndex, 0));
+    span.left[k] = loopBuffer[0][held];
+    span.right[k] = loopBuffer[1][held];
+  } else {
+    span.left[k] = left;
+    span.right[k] = right;
+  }
+
+  c.barPhase += setup.direction;
+  c.play += setup.advance * setup.direction;
+  c.grains.position += setup.advance * setup.direction;
+}
+
+void VampletFX::writeLoopOutput(const BlockIo& io, int i, const LoopSpan& span, int count) {
+  const bool fading = transportStartFade.position < transportStartFade.size - 1 ||
+                      startFade.position < startFade.size - 1 || wrapFade.position < wrapFade.size - 1 ||
+                      changeFade.position < changeFade.size - 1;
+  float l = 0.0f, r = 0.0f;
+  for (int k = 0; k < count; ++k) {
+    l = static_cast<float>(span.left[k]);
+    r = static_cast<float>(span.right[k]);
+    if (fading) {
+      if (transportStartFade.position < transportStartFade.size - 1) transportStartFade.process(l, r);
+      if (startFade.position < startFade.size - 1)
+        startFade.process(l, r, static_cast<float>(io.inL[i + k]), static_cast<float>(io.inR[i + k]));
+      if (wrapFade.position < wrapFade.size - 1) wrapFade.process(l, r);
+      if (changeFade.position < changeFade.size - 1) changeFade.process(l, r);
+    }
+    io.outL[i + k] = l;
+    io.outR[i + k] = r;
+  }
+  if (count > 0) {
+    lastOutputLeft = l;
+    lastOutputRight = r;
+  }
 }
 
 void VampletFX::startFadeFromLastOutput(Crossfader2& fade) {
@@ -390,7 +585,7 @@ void VampletFX::enterLoopAt(int64_t offset, int64_t recordFrom) {
   loopEnd = currentLength;
   playPosition = static_cast<double>(offset);
   barPhase = static_cast<double>(offset);
-  grainPosition = static_cast<double>(offset / 2);
+  grains.position = static_cast<double>(offset / 2);
   if (currentLoop) reverseActive = currentLoop->reverse;
   recordIndex = static_cast<int32_t>(recordFrom);
   recording = true;
@@ -400,7 +595,7 @@ void VampletFX::changeLoop() {
   const int64_t length = buffersReady() ? fitLoopLength() : std::max<int64_t>(1, toSamples(currentLength));
   const int64_t phase = toSamples(barPhase);
   const int64_t r = phase % length;  // truncating remainder
-  if (currentLength > loopEnd) grainPosition = static_cast<double>((phase / 2) % length);
+  if (currentLength > loopEnd) grains.position = static_cast<double>((phase / 2) % length);
   loopEnd = currentLength;
   if (currentLoop) {
     playSpeed = currentLoop->pitchRatio;

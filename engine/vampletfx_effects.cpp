@@ -24,12 +24,6 @@ inline int32_t toIndex(double v) {
 
 constexpr uint64_t kAutopanFallback = static_cast<uint64_t>(kDefaultSamplesPerBeat);
 
-// Grain clock: a grain is 1000 ticks (samples at speed 1) with 50-tick fades at both ends; each
-// new grain starts 500 samples behind where the last one ended.
-constexpr double kGrainTicks = 1000.0;
-constexpr double kGrainFadeTicks = 50.0;
-constexpr double kGrainStepBack = 500.0;
-
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -67,63 +61,30 @@ uint64_t VampletFX::setAutopanRate(double value) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Grain clock
-
-void VampletFX::runGrainClock(double speed) {
-  // Window: fade in over the first 50 ticks, out over the last 50, hold in between.
-  const double t = grainTick;
-  if (t <= kGrainFadeTicks)
-    grainWindow = t / kGrainFadeTicks;
-  else if (t >= kGrainTicks - kGrainFadeTicks)
-    grainWindow = std::fabs(t - kGrainTicks) / kGrainFadeTicks;
-
-  // Keep the read position inside the loop, and inside the two bars the loop buffer can hold
-  // beyond the loop start.
-  if (playDirection < 0) {
-    if (loopStart >= grainPosition) grainPosition = loopEnd - 1.0;
-  } else if (grainPosition >= loopEnd - 1.0) {
-    grainPosition = loopStart;
-  }
-  // Two bars of whole samples, 2 floor(4 b), is at least 8 b - 2: the cheap test comes first.
-  if (!(grainPosition >= 0.0) ||
-      (grainPosition >= 8.0 * beatLength - 2.0 && grainPosition >= 2.0 * std::floor(4.0 * beatLength)))
-    grainPosition = 0.0;
-
-  grainTick += speed;
-  if (grainTick >= kGrainTicks) {
-    grainPosition -= playDirection * kGrainStepBack;
-    if (grainPosition < 0.0) grainPosition += currentLength;
-    if (grainPosition > currentLength) grainPosition -= currentLength;
-    grainTick = 0.0;
-  }
-}
-
-// ---------------------------------------------------------------------------------------------
 // Effect stage
 
-void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, double plainRight,
-                                double& speed) {
-  if (!currentLoop) return;
-  // Control values of this sample, or an enabled automation track's in their place.
+void VampletFX::applyLoopEffect(LoopSpan& span, int count) {
+  // Control values of this span, or an enabled automation track's in their place; the effect
+  // number, the loop length and the tempo stay as they are within a span.
   const float p = automatedParam(currentLoop->param);
   const float w = automatedDryWet(currentLoop->dryWet);
+  double* const left = span.left;
+  double* const right = span.right;
 
   switch (currentLoop->fxId) {
     case kFxGate: {
-      const double gain = gate.process(playPosition, LoopGate::threshold(p, currentLength, beatLength));
-      left *= gain;
-      right *= gain;
+      const double threshold = LoopGate::threshold(p, currentLength, beatLength);
+      for (int k = 0; k < count; ++k) {
+        const double gain = gate.process(span.position[k], threshold);
+        left[k] *= gain;
+        right[k] *= gain;
+      }
       break;
     }
 
-    case kFxBitReducer: {
-      speed = BitReducer::playbackSpeed(speed);
-      const int32_t held = bitReducer.process(toIndex(playPosition), BitReducer::holdLength(p),
-                                              std::max(loopBufferLength - 1, 0));
-      left = loopBuffer[0][held];
-      right = loopBuffer[1][held];
+    case kFxBitReducer:   // the held samples were read with the loop
+    case kFxTimeExpand:   // the grains were read with the loop
       break;
-    }
 
     case kFxAutopan: {
       if (numOutputChannels < 2) break;  // nothing to pan on one channel
@@ -134,7 +95,7 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
         autopanPeriodBeat = beatLength;
       }
       autopan.configure(autopanPeriod, sampleRate);
-      autopan.process(left, right);
+      for (int k = 0; k < count; ++k) autopan.process(left[k], right[k]);
       break;
     }
 
@@ -142,59 +103,60 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
       const float x = 0.75f * p;
       const float cutoffTarget = x < 0.1f ? 0.01f : (x > 1.0f ? 1.0f : x * x);
       const float resonanceTarget = p < 0.25f ? 8.0f * p * p + 0.25f : 0.75f * (1.0f - p);
-      const float cutoff = cutoffSmoother.process(cutoffTarget);
-      const float resonance = std::clamp(resonanceSmoother.process(resonanceTarget), 0.1f, 1.0f);
-      const float l = hipassLeft.work(static_cast<float>(left), cutoff, resonance, 2);
-      const float r = hipassRight.work(static_cast<float>(right), cutoff, resonance, 2);
-      // One bad sample must not leave the filters' memory poisoned for good.
-      if (!std::isfinite(l) || !std::isfinite(r)) {
-        hipassLeft.clear_filter();
-        hipassRight.clear_filter();
+      for (int k = 0; k < count; ++k) {
+        const float cutoff = cutoffSmoother.process(cutoffTarget);
+        const float resonance = std::clamp(resonanceSmoother.process(resonanceTarget), 0.1f, 1.0f);
+        const float l = hipassLeft.work(static_cast<float>(left[k]), cutoff, resonance, 2);
+        const float r = hipassRight.work(static_cast<float>(right[k]), cutoff, resonance, 2);
+        // One bad sample must not leave the filters' memory poisoned for good.
+        if (!std::isfinite(l) || !std::isfinite(r)) {
+          hipassLeft.clear_filter();
+          hipassRight.clear_filter();
+        }
+        left[k] = l;
+        right[k] = r;
       }
-      left = l;
-      right = r;
       break;
     }
 
     case kFxPhaser: {
       phaser.setParam(p);
-      float l = static_cast<float>(left);
-      float r = static_cast<float>(right);
-      phaser.process(l, r);
-      left = l;
-      right = r;
-      break;
-    }
-
-    case kFxTimeExpand: {
-      const int32_t j = std::clamp<int32_t>(toIndex(grainPosition), 0, std::max(loopBufferLength - 1, 0));
-      left = loopBuffer[0][j] * grainWindow;
-      right = loopBuffer[1][j] * grainWindow;
+      for (int k = 0; k < count; ++k) {
+        float l = static_cast<float>(left[k]);
+        float r = static_cast<float>(right[k]);
+        phaser.process(l, r);
+        left[k] = l;
+        right[k] = r;
+      }
       break;
     }
 
     case kFxReverb: {
       reverb.setroomsize(p);
-      float l = static_cast<float>(left);
-      float r = static_cast<float>(right);
-      reverb.process(l, r);
-      // One bad sample must not leave the reverb's memories poisoned for good.
-      if (!std::isfinite(l) || !std::isfinite(r)) reverb.mute();
-      left = l;
-      right = r;
+      for (int k = 0; k < count; ++k) {
+        float l = static_cast<float>(left[k]);
+        float r = static_cast<float>(right[k]);
+        reverb.process(l, r);
+        // One bad sample must not leave the reverb's memories poisoned for good.
+        if (!std::isfinite(l) || !std::isfinite(r)) reverb.mute();
+        left[k] = l;
+        right[k] = r;
+      }
       break;
     }
 
     case kFxDelay:
-      // Deactivated on the dry path and whenever the effect is left, so it starts afresh here.
-      if (!delay.isActive()) delay.setActive(true);
-      delay.setTimeF(p);
-      delay.process3(left, right);
-      // One bad sample must not leave the lines poisoned for good: switching off and on again
-      // empties the lines and their filters.
-      if (!std::isfinite(left) || !std::isfinite(right)) {
-        delay.setActive(false);
-        delay.setActive(true);
+      for (int k = 0; k < count; ++k) {
+        // Deactivated on the dry path and whenever the effect is left, so it starts afresh here.
+        if (!delay.isActive()) delay.setActive(true);
+        delay.setTimeF(p);
+        delay.process3(left[k], right[k]);
+        // One bad sample must not leave the lines poisoned for good: switching off and on again
+        // empties the lines and their filters.
+        if (!std::isfinite(left[k]) || !std::isfinite(right[k])) {
+          delay.setActive(false);
+          delay.setActive(true);
+        }
       }
       break;
 
@@ -204,8 +166,11 @@ void VampletFX::applyLoopEffect(double& left, double& right, double plainLeft, d
 
   // Dry/wet against the plain loop: the loop term in single precision, the effect term in double.
   const float dry = 1.0f - w;
-  left = static_cast<double>(static_cast<float>(plainLeft) * dry) + left * static_cast<double>(w);
-  right = static_cast<double>(static_cast<float>(plainRight) * dry) + right * static_cast<double>(w);
+  const double wet = static_cast<double>(w);
+  for (int k = 0; k < count; ++k) {
+    left[k] = static_cast<double>(static_cast<float>(span.plainLeft[k]) * dry) + left[k] * wet;
+    right[k] = static_cast<double>(static_cast<float>(span.plainRight[k]) * dry) + right[k] * wet;
+  }
 }
 
 }  // namespace vamplet

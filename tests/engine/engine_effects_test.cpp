@@ -275,7 +275,7 @@ TEST(EngineEffects, TimeExpandPlaysGrainsThatStepBackByHalf) {
   const int64_t start = rig.pos - 400;  // the loop started at the first sample of that block
   ASSERT_EQ(start % 4000, 0);
   rig.renderUntil(start + 4000, 400);
-  EXPECT_DOUBLE_EQ(rig.fx.grainPosition, 2000.0);  // 4000 samples played, 2000 of material
+  EXPECT_DOUBLE_EQ(rig.fx.grains.position, 2000.0);  // 4000 samples played, 2000 of material
   int64_t highest = 0;
   for (int64_t n = kFade; n < 4000; ++n) {
     const int64_t g = n / 1000;
