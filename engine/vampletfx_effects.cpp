@@ -24,6 +24,17 @@ inline int32_t toIndex(double v) {
 
 constexpr uint64_t kAutopanFallback = static_cast<uint64_t>(kDefaultSamplesPerBeat);
 
+// High-pass mapping of "param" p to the filter's normalised controls: the cutoff follows
+// (0.75 p)^2, held to [0.01, 1] (0.01 below 0.75 p = 0.1); the resonance rises along
+// 8 p^2 + 0.25 up to p = 0.25, then falls along 0.75 (1 - p).
+constexpr float kHipassCutoffScale = 0.75f;
+constexpr float kHipassCutoffKnee = 0.1f;
+constexpr float kHipassLowestCutoff = 0.01f;
+constexpr float kHipassResonanceKnee = 0.25f;
+constexpr float kHipassResonanceCurve = 8.0f;
+constexpr float kHipassResonanceFloor = 0.25f;
+constexpr float kHipassResonanceFall = 0.75f;
+
 }  // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -100,9 +111,10 @@ void VampletFX::applyLoopEffect(LoopSpan& span, int count) {
     }
 
     case kFxHipass: {
-      const float x = 0.75f * p;
-      const float cutoffTarget = x < 0.1f ? 0.01f : (x > 1.0f ? 1.0f : x * x);
-      const float resonanceTarget = p < 0.25f ? 8.0f * p * p + 0.25f : 0.75f * (1.0f - p);
+      const float x = kHipassCutoffScale * p;
+      const float cutoffTarget = x < kHipassCutoffKnee ? kHipassLowestCutoff : (x > 1.0f ? 1.0f : x * x);
+      const float resonanceTarget = p < kHipassResonanceKnee ? kHipassResonanceCurve * p * p + kHipassResonanceFloor
+                                                             : kHipassResonanceFall * (1.0f - p);
       for (int k = 0; k < count; ++k) {
         const float cutoff = cutoffSmoother.process(cutoffTarget);
         const float resonance = std::clamp(resonanceSmoother.process(resonanceTarget), 0.1f, 1.0f);
