@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The automation recorder's step sequencer: tracks advance sample by sample with the transport
-// and queue every step they pass.
+// The automation recorder's step sequencer: tracks advance with the transport, sample by sample
+// where a step or boundary falls due and in closed form between, and queue every step they pass.
 #include "engine/stepsequencer.h"
+
+#include "engine/stepclock.h"
 
 #include <algorithm>
 #include <cmath>
@@ -43,7 +45,7 @@ int StepTrack::advance(int n, StepEvent* log, int capacity) {
                                          : std::numeric_limits<double>::infinity();
   };
   double due = nextStepAt();
-  for (int i = 0; i < n; ++i) {
+  for (int i = 0; i < n;) {
     if (track >= length || free >= length || tick >= stepLength || track >= due) {
       // fmod equals one subtraction for positions below twice the length and stays in range for
       // any speed.
@@ -70,6 +72,26 @@ int StepTrack::advance(int n, StepEvent* log, int capacity) {
     track += trackInc;
     free += inc;
     tick += inc;
+    ++i;
+    // The samples up to the next one at which something falls due only add: taken at once, with
+    // the sums sample-by-sample addition gives.
+    double t = track, f = free, k = tick;
+    const int64_t quiet = stepclock::advance(t, trackInc, std::min(length, due), n - i);
+    const int64_t quietFree = stepclock::advance(f, inc, length, quiet);
+    const int64_t taken = stepclock::advance(k, inc, stepLength, quietFree);
+    constexpr double kNever = std::numeric_limits<double>::infinity();
+    if (taken < quiet) {
+      t = track;
+      stepclock::advance(t, trackInc, kNever, taken);
+    }
+    if (taken < quietFree) {
+      f = free;
+      stepclock::advance(f, inc, kNever, taken);
+    }
+    track = t;
+    free = f;
+    tick = k;
+    i += static_cast<int>(taken);
   }
   trackPosition = track;
   freePosition = free;
