@@ -2,7 +2,7 @@
 //
 // The per-sample calls of every block run on the audio thread and must not
 // allocate. The global operator new is replaced in this executable to count.
-#include "alloc_counter.h"
+#include "tests/support/alloc_counter.h"
 #include "dsp/biquad.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
@@ -22,13 +22,6 @@ namespace
 
 TEST(Realtime, PerSampleCallsAllocateNothing)
 {
-    {
-        // The counter must see ordinary allocations, or the check below proves nothing.
-        const std::size_t start = alloc_counter::count();
-        auto probe = std::make_unique<std::vector<int>>(16);
-        EXPECT_GT(alloc_counter::count(), start);
-    }
-
     Crossfader2 xf;
     CHighLifeFilter flt;
     tbiquad hp;
@@ -38,7 +31,8 @@ TEST(Realtime, PerSampleCallsAllocateNothing)
     float bufL[441] = {}, bufR[441] = {};
     float* src[2] = {bufL, bufR};
 
-    const std::size_t before = alloc_counter::count();
+    // The counter's self-check (tests/support) shows it sees ordinary allocations.
+    alloc_counter::Counting counting;
     float acc = 0.0f;
     for (int n = 0; n < 4096; ++n)
     {
@@ -78,7 +72,7 @@ TEST(Realtime, PerSampleCallsAllocateNothing)
         acc += static_cast<float>(el + er);
         acc += l + r + static_cast<float>(dl + dr);
     }
-    EXPECT_EQ(alloc_counter::count(), before);
+    EXPECT_EQ(counting.stop(), 0u);
     EXPECT_TRUE(acc == acc);
 }
 

@@ -6,7 +6,7 @@
 #include "editor/controldisplay.h"
 #include "params/paramids.h"
 #include "plugin/hiddenparameters.h"
-#include "tests/plugin/testhome.h"
+#include "tests/support/testhome.h"
 #include "widgets/dropdown2.h"
 #include "widgets/simpledisplay.h"
 

@@ -5,7 +5,7 @@
 
 #include "params/paramids.h"
 #include "plugin/hiddenparameters.h"
-#include "tests/plugin/testhome.h"
+#include "tests/support/testhome.h"
 #include "widgets/dropdown2.h"
 #include "widgets/knob.h"
 #include "widgets/pushbutton.h"

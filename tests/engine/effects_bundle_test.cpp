@@ -3,7 +3,8 @@
 // each of the eight effects at full wet, and each output departs clearly from the plain loop,
 // which the same host renders with the effect switch off.
 #include "host/plugininstance.h"
-#include "../plugin/testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include <gtest/gtest.h>
 
@@ -46,13 +47,8 @@ struct Render {
 // switch on and effect `fx` at "param" 0.5 and full wet, or with the effect switch off.
 Render renderLoop(int fx, bool effectOn) {
   Render r;
-  std::string error;
-  auto p = PluginInstance::load(VAMPLET_BUNDLE_PATH, &error);
-  EXPECT_TRUE(p) << error;
-  if (!p || !p->setup(kRate, kBlock)) {
-    ADD_FAILURE() << "setup failed";
-    return r;
-  }
+  auto p = vamplet::test::startVamplet(kRate, kBlock);
+  if (!p) return r;
   p->transport().tempo = 120.0;
   p->setParameter(1, 0.0);
   p->setParameter(4, effectOn ? 1.0 : 0.0);

@@ -11,22 +11,7 @@
 #include <vector>
 
 #include "engine/vampletfx.h"
-
-namespace {
-std::atomic<bool> counting{false};
-std::atomic<long> allocations{0};
-}  // namespace
-
-// GCC cannot see that these deletes pair with the replaced new below.
-#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
-
-void* operator new(std::size_t size) {
-  if (counting.load(std::memory_order_relaxed)) allocations.fetch_add(1, std::memory_order_relaxed);
-  if (void* p = std::malloc(size == 0 ? 1 : size)) return p;
-  throw std::bad_alloc();
-}
-void operator delete(void* p) noexcept { std::free(p); }
-void operator delete(void* p, std::size_t) noexcept { std::free(p); }
+#include "tests/support/alloc_counter.h"
 
 namespace {
 
@@ -92,12 +77,13 @@ TEST(EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges) 
   vamplet::VampletFX fx;
   fx.resume(44100, 256);
   bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
+  alloc_counter::reset();
   const long blocksRun = renderWithLoopChanges(fx, [](vamplet::VampletFX& f, float** in, float** out) {
-    counting = true;
+    alloc_counter::setCounting(true);
     f.process(in, out, 256);
-    counting = false;
+    alloc_counter::setCounting(false);
   }, effectsRan);
-  EXPECT_EQ(allocations.load(), 0);
+  EXPECT_EQ(alloc_counter::count(), 0u);
   EXPECT_EQ(blocksRun, 4000);
   EXPECT_GT(fx.recordIndex, 0);  // loops did play
   for (int k = 0; k < vamplet::VampletFX::kNumLoopEffects; ++k) EXPECT_TRUE(effectsRan[k]) << "effect " << k;

@@ -12,7 +12,8 @@
 // which rewrites tests/engine/golden_reference.txt in the source tree.
 #include "engine/vampletfx.h"
 #include "host/plugininstance.h"
-#include "../plugin/testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include <gtest/gtest.h>
 
@@ -182,13 +183,8 @@ struct Digest {
 // Renders the script through the bundle; one digest line per segment.
 std::vector<std::string> renderBundle() {
   std::vector<std::string> lines;
-  std::string error;
-  auto p = PluginInstance::load(VAMPLET_BUNDLE_PATH, &error);
-  EXPECT_TRUE(p) << error;
-  if (!p || !p->setup(kRate, kBlock, false, &error)) {
-    ADD_FAILURE() << "setup failed: " << error;
-    return lines;
-  }
+  auto p = vamplet::test::startVamplet(kRate, kBlock);
+  if (!p) return lines;
   vamplet::host::Transport& t = p->transport();
   t.tempo = 120.0;
   int64_t input = 0;  // input sample counter, independent of the song position

@@ -5,7 +5,8 @@
 // reloads. Nothing may crash; CI runs these under AddressSanitizer (leaks) and UBSan too.
 #include "host/module.h"
 #include "host/plugininstance.h"
-#include "tests/plugin/testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
@@ -19,18 +20,11 @@
 using namespace vamplet::host;
 using namespace Steinberg;
 using namespace Steinberg::Vst;
+using vamplet::test::loadVamplet;
 
 namespace {
 
 constexpr ParamID kLoop = 0, kLoopSize = 1, kFxOn = 4, kFxId = 5;
-
-std::unique_ptr<PluginInstance> loadVamplet()
-{
-    std::string error;
-    auto instance = PluginInstance::load(VAMPLET_BUNDLE_PATH, &error);
-    EXPECT_NE(instance, nullptr) << error;
-    return instance;
-}
 
 // Fills the main input with a sine, processes one block and checks that every output sample of
 // the main bus is finite and bounded.

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The host library driving a real third-party VST 3 bundle (ZamDelay from zam-plugins): loading,
 // class listing, processing with a running transport, parameter changes, state and teardown.
-#include "alloc_hook.h"
+#include "tests/support/alloc_counter.h"
 
 #include "host/module.h"
 #include "host/plugininstance.h"
@@ -209,7 +209,7 @@ struct Seen {
 tresult recordingProcess(Vst::IAudioProcessor& processor, Vst::ProcessData& data, void* user)
 {
     Seen& seen = *static_cast<Seen*>(user);
-    alloc_hook::setCounting(false); // the plug-in's own allocations are not the host's
+    alloc_counter::setCounting(false); // the plug-in's own allocations are not the host's
     const int k = seen.calls < Seen::kMax ? seen.calls : Seen::kMax - 1;
     seen.hadContext[k] = data.processContext != nullptr;
     if (data.processContext)
@@ -227,7 +227,7 @@ tresult recordingProcess(Vst::IAudioProcessor& processor, Vst::ProcessData& data
         data.inputEvents->getEvent(0, seen.firstEvent[k]);
     ++seen.calls;
     const tresult result = processor.process(data);
-    alloc_hook::setCounting(true);
+    alloc_counter::setCounting(true);
     return result;
 }
 
@@ -245,8 +245,8 @@ TEST(ZamDelay, HostBlockPathAllocatesNothingAndDeliversQueuesAndEvents)
     const float* inPtr[] = {in.data()};
     float* outPtr[] = {out.data()};
 
-    alloc_hook::reset();
-    alloc_hook::setCounting(true);
+    alloc_counter::reset();
+    alloc_counter::setCounting(true);
     for (int block = 0; block < 4; ++block) {
         p->setParameter(gain, 0.9, 200);
         p->setParameter(gain, 0.7, 0);
@@ -255,8 +255,8 @@ TEST(ZamDelay, HostBlockPathAllocatesNothingAndDeliversQueuesAndEvents)
         p->noteOff(60, 0.0f, 10);
         p->processBlock(inPtr, 1, outPtr, 1, kBlock);
     }
-    alloc_hook::setCounting(false);
-    EXPECT_EQ(alloc_hook::count(), 0u);
+    alloc_counter::setCounting(false);
+    EXPECT_EQ(alloc_counter::count(), 0u);
 
     ASSERT_EQ(seen.calls, 4);
     for (int k = 0; k < 4; ++k) {
@@ -407,13 +407,13 @@ TEST(ZamDelay, AllocationCounterSeesAllocationsInsideTheModule)
     ASSERT_NE(module, nullptr) << error;
     const ClassInfo cls = module->classes().at(0);
     Vst::IComponent* component = nullptr;
-    alloc_hook::reset();
-    alloc_hook::setCounting(true);
+    alloc_counter::reset();
+    alloc_counter::setCounting(true);
     const tresult created = module->factory()->createInstance(cls.cid, Vst::IComponent::iid,
                                                               reinterpret_cast<void**>(&component));
-    alloc_hook::setCounting(false);
+    alloc_counter::setCounting(false);
     ASSERT_EQ(created, kResultOk);
-    EXPECT_GT(alloc_hook::count(), 0u);
+    EXPECT_GT(alloc_counter::count(), 0u);
     component->release();
 }
 

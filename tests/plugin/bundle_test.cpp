@@ -5,7 +5,8 @@
 #include "host/plugininstance.h"
 #include "host/utf16.h"
 #include "params/parameters.h"
-#include "testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -22,18 +23,11 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 using vamplet::host::Module;
 using vamplet::host::PluginInstance;
+using vamplet::test::loadVamplet;
 
 namespace {
 
 const char* kBundle = VAMPLET_BUNDLE_PATH;
-
-std::unique_ptr<PluginInstance> loadVamplet ()
-{
-	std::string error;
-	auto instance = PluginInstance::load (kBundle, &error);
-	EXPECT_TRUE (instance) << error;
-	return instance;
-}
 
 struct Chunk
 {

@@ -4,7 +4,8 @@
 #include "host/plugininstance.h"
 #include "host/utf16.h"
 #include "params/parameters.h"
-#include "testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include "base/source/fobject.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -32,9 +33,8 @@ class Controller : public ::testing::Test
 protected:
 	void SetUp () override
 	{
-		std::string error;
-		instance = PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
-		ASSERT_TRUE (instance) << error;
+		instance = vamplet::test::loadVamplet ();
+		ASSERT_TRUE (instance);
 		controller = instance->controller ();
 		ASSERT_TRUE (controller);
 	}
@@ -255,9 +255,8 @@ TEST_F (Controller, SavedViewSizeIsReadAtStart)
 {
 	// A controller created while the settings file is active starts with its view size.
 	home.write (".tonegrove/Vamplet/Vamplet.conf", "[Plugin]\nactive=1.000000\nsize=0.500000\n");
-	std::string error;
-	auto fresh = PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
-	ASSERT_TRUE (fresh) << error;
+	auto fresh = vamplet::test::loadVamplet ();
+	ASSERT_TRUE (fresh);
 	std::vector<char> state;
 	ASSERT_TRUE (fresh->getControllerState (state));
 	double size = 0;

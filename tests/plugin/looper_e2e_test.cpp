@@ -2,9 +2,10 @@
 // The looper end to end through the built bundle: a loop switched on mid-bar by a parameter
 // or by a MIDI note starts on the next beat and repeats; the render tool's timeline does the
 // same; and the plug-in's process allocates nothing during a long render with loop changes.
-#include "../host/alloc_hook.h"
+#include "tests/support/alloc_counter.h"
 #include "host/plugininstance.h"
-#include "testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include <gtest/gtest.h>
 
@@ -34,12 +35,7 @@ float origin (int64_t n)
 
 std::unique_ptr<PluginInstance> startVamplet ()
 {
-	std::string error;
-	auto p = PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
-	EXPECT_TRUE (p) << error;
-	if (p && !p->setup (kRate, kBlock))
-		ADD_FAILURE () << "setup failed";
-	return p;
+	return vamplet::test::startVamplet (kRate, kBlock);
 }
 
 // Renders `total` samples; `before(position)` may queue changes or notes for the next block.
@@ -127,13 +123,13 @@ TEST_F (Looper, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 	ASSERT_TRUE (p);
 	p->setProcessFunction (
 	    [] (IAudioProcessor& processor, ProcessData& data, void*) {
-		    alloc_hook::setCounting (true);
+		    alloc_counter::setCounting (true);
 		    tresult r = processor.process (data);
-		    alloc_hook::setCounting (false);
+		    alloc_counter::setCounting (false);
 		    return r;
 	    },
 	    nullptr);
-	alloc_hook::reset ();
+	alloc_counter::reset ();
 	int step = 0;
 	render (*p, int64_t (kRate) * 60, [&] (int64_t pos) {
 		if (pos % (kBeat / 2) >= kBlock)
@@ -152,7 +148,7 @@ TEST_F (Looper, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 		}
 	});
 	p->setProcessFunction (nullptr, nullptr);
-	EXPECT_EQ (alloc_hook::count (), 0u);
+	EXPECT_EQ (alloc_counter::count (), 0u);
 }
 
 TEST_F (Looper, RenderToolTimelinePlaysTheLoopWhereItSays)

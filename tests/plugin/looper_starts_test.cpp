@@ -3,7 +3,8 @@
 // every start sounds like a first start, every played sample was recorded, host jumps are faded,
 // effect tails stay with their loop, and a relocated transport keeps the loop on the beat grid.
 #include "host/plugininstance.h"
-#include "testhome.h"
+#include "tests/support/bundlerig.h"
+#include "tests/support/testhome.h"
 
 #include <gtest/gtest.h>
 
@@ -37,13 +38,7 @@ float ramp(int64_t n) { return static_cast<float>(n + 1); }
 class Session {
  public:
   explicit Session(std::function<float(int64_t)> signal = ramp) : signal_(std::move(signal)) {
-    std::string error;
-    p = PluginInstance::load(VAMPLET_BUNDLE_PATH, &error);
-    EXPECT_TRUE(p) << error;
-    if (p && !p->setup(kRate, kBlock)) {
-      ADD_FAILURE() << "setup failed";
-      p.reset();
-    }
+    p = vamplet::test::startVamplet(kRate, kBlock);
   }
 
   // One block at the current song position; the song position advances while playing.

@@ -4,6 +4,7 @@
 #include "host/plugininstance.h"
 #include "host/processbuffers.h"
 #include "processorrig.h"
+#include "tests/support/bundlerig.h"
 
 #include "pluginterfaces/vst/ivstevents.h"
 #include "pluginterfaces/vst/vstspeaker.h"
@@ -256,12 +257,7 @@ class ProcessorInHost : public ::testing::Test
 protected:
 	std::unique_ptr<PluginInstance> start (double rate, int announced, int capacity = 0)
 	{
-		std::string error;
-		auto p = PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
-		EXPECT_TRUE (p) << error;
-		if (p && !p->setup (rate, announced, false, &error, capacity))
-			ADD_FAILURE () << error;
-		return p;
+		return vamplet::test::startVamplet (rate, announced, false, capacity);
 	}
 
 	// Renders `total` samples (both channels carry the ramp, the right one negated) in blocks

@@ -5,7 +5,7 @@
 
 #include "engine/vampletfx.h"
 #include "plugin/processor.h"
-#include "testhome.h"
+#include "tests/support/testhome.h"
 
 #include "base/source/fobject.h"
 #include "public.sdk/source/vst/hosting/hostclasses.h"

@@ -4,7 +4,7 @@
 #include "plugin/hiddenparameters.h"
 #include "plugin/processor.h"
 #include "plugin/settingsfile.h"
-#include "testhome.h"
+#include "tests/support/testhome.h"
 
 #include <gtest/gtest.h>
 
