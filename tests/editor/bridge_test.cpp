@@ -185,7 +185,7 @@ TEST_F (Bridge, HiddenValuesOutsideTheTableAreRefused)
 	EXPECT_FALSE (wrapper.setHiddenParameter (HiddenParameters::kViewSize, std::nan ("")));
 	EXPECT_DOUBLE_EQ (wrapper.getHiddenParameter (HiddenParameters::kViewSize), 0.0);
 	rig.tick ();
-	EXPECT_EQ (rig.plugFrame->width, 500);
+	EXPECT_EQ (rig.windowWidth (), 500);
 	auto* list = static_cast<DropDown2*> (editor.getHiddenControl (HiddenParameters::kViewSize));
 	EXPECT_EQ (list->getSelected (), 0);
 
@@ -193,13 +193,13 @@ TEST_F (Bridge, HiddenValuesOutsideTheTableAreRefused)
 	// settings file's six-decimal 150 % shows "150%", as the window has it.
 	EXPECT_TRUE (wrapper.setHiddenParameter (HiddenParameters::kViewSize, 0.333333));
 	EXPECT_EQ (list->getItemName (list->getSelected ()), "150%");
-	EXPECT_EQ (rig.plugFrame->width, 500);
+	EXPECT_EQ (rig.windowWidth (), 500);
 	rig.tick ();
-	EXPECT_EQ (rig.plugFrame->width, 750);
+	EXPECT_EQ (rig.windowWidth (), 750);
 	EXPECT_TRUE (wrapper.setHiddenParameter (HiddenParameters::kViewSize, 2.0 / 3));
 	EXPECT_EQ (list->getItemName (list->getSelected ()), "200%");
 	rig.tick ();
-	EXPECT_EQ (rig.plugFrame->width, 1000);
+	EXPECT_EQ (rig.windowWidth (), 1000);
 }
 
 TEST_F (Bridge, HostNameIsPassedOn)

@@ -27,64 +27,16 @@ const std::string& resourcesDir ()
 	return dir;
 }
 
-tresult PLUGIN_API TestRunLoop::registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor)
+HostLoop::HostLoop ()
+: now (std::chrono::steady_clock::now ())
 {
-	handlers.emplace_back (handler);
-	return kResultTrue;
+	loop = Steinberg::owned (new host::RunLoop ([this] { return now; }));
 }
 
-tresult PLUGIN_API TestRunLoop::unregisterEventHandler (Linux::IEventHandler* handler)
+void HostLoop::tick ()
 {
-	handlers.erase (std::remove (handlers.begin (), handlers.end (), handler), handlers.end ());
-	return kResultTrue;
-}
-
-tresult PLUGIN_API TestRunLoop::registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval)
-{
-	timers.emplace_back (handler);
-	return kResultTrue;
-}
-
-tresult PLUGIN_API TestRunLoop::unregisterTimer (Linux::ITimerHandler* handler)
-{
-	timers.erase (std::remove (timers.begin (), timers.end (), handler), timers.end ());
-	return kResultTrue;
-}
-
-void TestRunLoop::runOnce ()
-{
-	// A handler may unregister itself or others while it runs: work on copies, and skip what
-	// is gone by its turn.
-	for (auto h : std::vector<IPtr<Linux::IEventHandler>> (handlers))
-		if (std::find (handlers.begin (), handlers.end (), h) != handlers.end ())
-			h->onFDIsSet (0);
-	for (auto t : std::vector<IPtr<Linux::ITimerHandler>> (timers))
-		if (std::find (timers.begin (), timers.end (), t) != timers.end ())
-			t->onTimer ();
-}
-
-tresult PLUGIN_API TestPlugFrame::resizeView (IPlugView* view, ViewRect* newSize)
-{
-	requests.push_back (*newSize);
-	lastAnswer = view->onSize (newSize);
-	if (lastAnswer == kResultOk)
-	{
-		width = newSize->getWidth ();
-		height = newSize->getHeight ();
-	}
-	return lastAnswer;
-}
-
-tresult PLUGIN_API TestPlugFrame::queryInterface (const TUID iid, void** obj)
-{
-	if (FUnknownPrivate::iidEqual (iid, Linux::IRunLoop::iid))
-	{
-		loop->addRef ();
-		*obj = static_cast<Linux::IRunLoop*> (loop.get ());
-		return kResultOk;
-	}
-	QUERY_INTERFACE (iid, obj, IPlugFrame::iid, IPlugFrame)
-	return FObject::queryInterface (iid, obj);
+	now += std::chrono::milliseconds (100);
+	loop->runOnce (0);
 }
 
 tresult PLUGIN_API RecordingHandler::beginEdit (Vst::ParamID id)
@@ -122,14 +74,13 @@ tresult PLUGIN_API TickCounter::notify (Vst::IMessage* message)
 	return kResultOk;
 }
 
-EditorRig::EditorRig (TestRunLoop* hostLoop)
+EditorRig::EditorRig (std::shared_ptr<HostLoop> sharedLoop)
 : host (new Vst::HostApplication)
 , controller (new Vst::VampletController)
-, loop (hostLoop ? IPtr<TestRunLoop> (hostLoop) : Steinberg::owned (new TestRunLoop))
+, hostLoop (sharedLoop ? sharedLoop : std::make_shared<HostLoop> ())
 , handler (Steinberg::owned (new RecordingHandler))
 , processor (Steinberg::owned (new TickCounter))
 {
-	plugFrame = Steinberg::owned (new TestPlugFrame (loop));
 	EXPECT_EQ (controller->initialize (host), kResultOk);
 	controller->setComponentHandler (handler);
 	controller->connect (processor);
@@ -146,48 +97,19 @@ EditorRig::~EditorRig ()
 
 VampletEditor& EditorRig::open ()
 {
-	xcb = xcb_connect (nullptr, nullptr);
-	window = xcb_generate_id (xcb);
-	xcb_screen_t* screen = xcb_setup_roots_iterator (xcb_get_setup (xcb)).data;
-	xcb_create_window (xcb, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1000, 500, 0,
-	                   XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, 0, nullptr);
-	xcb_map_window (xcb, window);
-	// A round trip, so the server knows the window before the editor asks for a child of it.
-	free (xcb_get_input_focus_reply (xcb, xcb_get_input_focus (xcb), nullptr));
-
-	plugView = controller->createView (Vst::ViewType::kEditor);
-	view = dynamic_cast<VampletEditor*> (plugView);
+	std::string error;
+	window = host::EditorWindow::open (controller, *hostLoop->loop, &error);
+	EXPECT_NE (window, nullptr) << error;
+	view = window ? dynamic_cast<VampletEditor*> (window->view ()) : nullptr;
 	EXPECT_NE (view, nullptr);
-	ViewRect initial;
-	plugView->getSize (&initial);
-	plugFrame->width = initial.getWidth ();
-	plugFrame->height = initial.getHeight ();
-	plugView->setFrame (plugFrame);
-	EXPECT_EQ (plugView->attached (reinterpret_cast<void*> (static_cast<uintptr_t> (window)),
-	                           kPlatformTypeX11EmbedWindowID),
-	           kResultOk);
 	tick ();
 	return *view;
 }
 
 void EditorRig::close ()
 {
-	if (!view)
-		return;
-	plugView->removed ();
-	plugView->setFrame (nullptr);
-	plugView->release ();
-	plugView = nullptr;
+	window.reset ();
 	view = nullptr;
-	xcb_destroy_window (xcb, window);
-	xcb_flush (xcb);
-	xcb_disconnect (xcb);
-	xcb = nullptr;
-}
-
-void EditorRig::tick ()
-{
-	loop->runOnce ();
 }
 
 bool mouse (CView& view, EventType type, CPoint where, uint32_t clicks)

@@ -1,12 +1,14 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// A controller with its window, opened as a host opens it: createView("editor"), a plug frame
-// that answers resizeView with the view's onSize and hands out the host's Linux run loop, an
-// X11 parent window, attached(). The run loop's timers fire when the test says (tick()), so the
+// A controller with its window, opened by the test host's editor window (createView("editor"),
+// its plug frame answering resizeView with the view's onSize and handing out the host's Linux run
+// loop, an X11 parent window, attached()). The loop runs on a clock the test steps, so the
 // window's 100 ms tick is one call. The controller's messages to the processor and its edits
 // towards the host are recorded.
 #pragma once
 
 #include "editor/vampleteditor.h"
+#include "host/editorwindow.h"
+#include "host/runloop.h"
 #include "plugin/controller.h"
 
 #include "base/source/fobject.h"
@@ -17,9 +19,10 @@
 
 #include "vstgui/lib/events.h"
 
+#include <chrono>
+#include <memory>
 #include <string>
 #include <vector>
-#include <xcb/xcb.h>
 
 namespace vamplet::test {
 
@@ -28,46 +31,15 @@ using namespace Steinberg;
 // The bundle's Contents/Resources folder (artwork, fonts, manual).
 const std::string& resourcesDir ();
 
-// Handlers and timers of the host's run loop; runOnce() lets every event handler read and fires
-// every timer once, whatever its interval.
-class TestRunLoop : public Linux::IRunLoop, public FObject
+// The host's UI loop on a clock the test steps: tick() is 100 ms later and one pass of the loop
+// (X events read, every timer due fired once).
+struct HostLoop
 {
-public:
-	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler, Linux::FileDescriptor fd) override;
-	tresult PLUGIN_API unregisterEventHandler (Linux::IEventHandler* handler) override;
-	tresult PLUGIN_API registerTimer (Linux::ITimerHandler* handler, Linux::TimerInterval ms) override;
-	tresult PLUGIN_API unregisterTimer (Linux::ITimerHandler* handler) override;
+	HostLoop ();
+	void tick ();
 
-	void runOnce ();
-	size_t timerCount () const { return timers.size (); }
-
-	DELEGATE_REFCOUNT (FObject)
-	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::IRunLoop)
-	END_DEFINE_INTERFACES (FObject)
-
-private:
-	std::vector<IPtr<Linux::IEventHandler>> handlers;
-	std::vector<IPtr<Linux::ITimerHandler>> timers;
-};
-
-// The host's plug frame: resizes by asking the view's onSize, remembers what it was asked and
-// answered, and offers the run loop.
-class TestPlugFrame : public IPlugFrame, public FObject
-{
-public:
-	explicit TestPlugFrame (TestRunLoop* loop) : loop (loop) {}
-	tresult PLUGIN_API resizeView (IPlugView* view, ViewRect* newSize) override;
-	tresult PLUGIN_API queryInterface (const TUID iid, void** obj) override;
-	DELEGATE_REFCOUNT (FObject)
-
-	std::vector<ViewRect> requests;
-	tresult lastAnswer = kResultOk;
-	// What onSize answers is what the host window becomes.
-	int width = 0, height = 0;
-
-private:
-	IPtr<TestRunLoop> loop;
+	std::chrono::steady_clock::time_point now;
+	IPtr<host::RunLoop> loop;
 };
 
 // What the host sees of the controller's edits, one line each: "begin 1", "perform 1 0.5",
@@ -106,31 +78,30 @@ public:
 class EditorRig
 {
 public:
-	// Instances of one host share its run loop; without one given the rig makes its own.
-	explicit EditorRig (TestRunLoop* hostLoop = nullptr);
+	// Instances of one host share its loop; without one given the rig makes its own.
+	explicit EditorRig (std::shared_ptr<HostLoop> hostLoop = nullptr);
 	~EditorRig ();
 
-	// createView, setFrame, attached to a new X window; the window is drawn once.
+	// The host's editor window: createView, setFrame, attached; one tick.
 	VampletEditor& open ();
 	// removed(), the view released, the X window destroyed.
 	void close ();
-	// One pass of the run loop: the window's tick and its X events.
-	void tick ();
+	// 100 ms on: the window's tick and its X events.
+	void tick () { hostLoop->tick (); }
 	VampletEditor& editor () { return *view; }
-	bool isOpen () const { return view != nullptr; }
+	// The host window's size, as the editor's resizeView and onSize left it.
+	int windowWidth () const { return window->width (); }
+	int windowHeight () const { return window->height (); }
 
 	Vst::HostApplication* host;
 	Vst::VampletController* controller;
-	IPtr<TestRunLoop> loop;
-	IPtr<TestPlugFrame> plugFrame;
+	std::shared_ptr<HostLoop> hostLoop;
 	IPtr<RecordingHandler> handler;
 	IPtr<TickCounter> processor;
 
 private:
-	IPlugView* plugView = nullptr;
-	VampletEditor* view = nullptr; // the same object
-	xcb_connection_t* xcb = nullptr;
-	xcb_window_t window = 0;
+	std::unique_ptr<host::EditorWindow> window;
+	VampletEditor* view = nullptr; // the window's view
 };
 
 // Mouse input through the view's own event dispatch, at a point in its parent's coordinates.

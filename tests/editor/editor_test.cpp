@@ -133,8 +133,8 @@ TEST_P (EditorOpeningSize, HostWindowTakesTheSavedSize)
 	EXPECT_EQ (before.getHeight (), 250);
 
 	VampletEditor& editor = rig.open ();
-	EXPECT_EQ (rig.plugFrame->width, c.width);
-	EXPECT_EQ (rig.plugFrame->height, c.height);
+	EXPECT_EQ (rig.windowWidth (), c.width);
+	EXPECT_EQ (rig.windowHeight (), c.height);
 	ViewRect size;
 	editor.getSize (&size);
 	EXPECT_EQ (size.getWidth (), c.width);
@@ -163,14 +163,14 @@ TEST_F (Editor, ViewSizeChoiceResizesTheHostWindowAtTheNextTick)
 	for (const Case& c : {Case {1, 1.0 / 3, 750, 375}, Case {2, 2.0 / 3, 1000, 500}, Case {3, 1.0, 375, 187},
 	                      Case {0, 0.0, 500, 250}})
 	{
-		const int widthBefore = rig.plugFrame->width;
+		const int widthBefore = rig.windowWidth ();
 		chooseViewSize (editor, c.entry);
 		EXPECT_FLOAT_EQ (static_cast<float> (rig.controller->getHiddenParameters ().getParamValue (0)),
 		                 static_cast<float> (c.viewSize));
-		EXPECT_EQ (rig.plugFrame->width, widthBefore) << "resized before the tick";
+		EXPECT_EQ (rig.windowWidth (), widthBefore) << "resized before the tick";
 		rig.tick ();
-		EXPECT_EQ (rig.plugFrame->width, c.width) << c.entry;
-		EXPECT_EQ (rig.plugFrame->height, c.height) << c.entry;
+		EXPECT_EQ (rig.windowWidth (), c.width) << c.entry;
+		EXPECT_EQ (rig.windowHeight (), c.height) << c.entry;
 		EXPECT_NEAR (editor.getFrame ()->getZoom (), c.width / 500.0, 1e-9);
 	}
 	// The view size is the window's own: the host saw no parameter edit.
@@ -209,7 +209,7 @@ TEST_F (Editor, TickSendsLinuxTimerOnlyWhileOpen)
 	EXPECT_EQ (rig.processor->ticks, afterOpen + 2);
 	rig.close ();
 	// Nothing of the window stays registered with the host's loop.
-	EXPECT_EQ (rig.loop->timerCount (), 0u);
+	EXPECT_EQ (rig.hostLoop->loop->timerCount (), 0u);
 	rig.tick ();
 	EXPECT_EQ (rig.processor->ticks, afterOpen + 2);
 }
@@ -265,7 +265,7 @@ TEST_F (Editor, TwoInstancesKeepTheirOwnWindows)
 {
 	// One host, one UI loop for both windows, as VSTGUI expects of a process.
 	EditorRig first;
-	EditorRig second (first.loop);
+	EditorRig second (first.hostLoop);
 	VampletEditor& a = first.open ();
 	VampletEditor& b = second.open ();
 	first.controller->setParamNormalized (kParamDryWet, 0.25);

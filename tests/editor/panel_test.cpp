@@ -68,15 +68,15 @@ TEST_F (Panel, SetAsDefaultAndResetRewriteOnlyTheirKeys)
 	EXPECT_EQ (home.read (kSettings),
 	           "; mine\n[Other]\nkey=value\n[Plugin]\nfoo=bar\nsize=0.666667\nactive=1.000000\n");
 	rig.tick ();
-	EXPECT_EQ (rig.plugFrame->width, 1000);
+	EXPECT_EQ (rig.windowWidth (), 1000);
 
 	click (editor, kReset);
 	EXPECT_EQ (home.read (kSettings),
 	           "; mine\n[Other]\nkey=value\n[Plugin]\nfoo=bar\nsize=0.666667\nactive=0.000000\n");
 	EXPECT_EQ (static_cast<DropDown2*> (editor.getHiddenControl (HiddenParameters::kViewSize))->getSelected (), 0);
 	rig.tick ();
-	EXPECT_EQ (rig.plugFrame->width, 500);
-	EXPECT_EQ (rig.plugFrame->height, 250);
+	EXPECT_EQ (rig.windowWidth (), 500);
+	EXPECT_EQ (rig.windowHeight (), 250);
 	EXPECT_TRUE (rig.handler->log.empty ());
 }
 
@@ -94,7 +94,7 @@ TEST_F (Panel, WithoutAHomeDirectoryNothingIsStored)
 	EXPECT_FALSE (std::filesystem::exists (".tonegrove"));
 	EXPECT_FALSE (std::filesystem::exists ("/.tonegrove"));
 	EXPECT_FALSE (std::filesystem::exists (home.file (".tonegrove")));
-	EXPECT_EQ (rig.plugFrame->width, 500);
+	EXPECT_EQ (rig.windowWidth (), 500);
 }
 
 // A stand-in for the desktop's opener, first on PATH: it writes its argument next to itself.
