@@ -10,7 +10,11 @@ namespace Vst {
 struct RunLoop::EventHandler : public Linux::IEventHandler, public FObject
 {
 	explicit EventHandler (VSTGUI::X11::IEventHandler* handler) : handler (handler) {}
-	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override { handler->onEvent (); }
+	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override
+	{
+		if (handler)
+			handler->onEvent ();
+	}
 
 	VSTGUI::X11::IEventHandler* handler;
 
@@ -22,10 +26,19 @@ struct RunLoop::EventHandler : public Linux::IEventHandler, public FObject
 
 struct RunLoop::TimerHandler : public Linux::ITimerHandler, public FObject
 {
-	explicit TimerHandler (VSTGUI::X11::ITimerHandler* handler) : handler (handler) {}
-	void PLUGIN_API onTimer () override { handler->onTimer (); }
+	TimerHandler (VSTGUI::X11::ITimerHandler* handler, RunLoop* owner) : handler (handler), owner (owner) {}
+	void PLUGIN_API onTimer () override
+	{
+		// What runs here may unregister this timer or end the adapter: both clear the fields.
+		IPtr<TimerHandler> self (this);
+		if (owner)
+			owner->dispatchQueuedEvents ();
+		if (handler)
+			handler->onTimer ();
+	}
 
 	VSTGUI::X11::ITimerHandler* handler;
+	RunLoop* owner; // null once the adapter is gone
 
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
@@ -38,12 +51,27 @@ RunLoop::RunLoop (FUnknown* context) : runLoop (context) {}
 RunLoop::~RunLoop () noexcept
 {
 	// Whatever VSTGUI left registered must not outlive the adapter in the host's loop.
+	for (auto& h : timerHandlers)
+	{
+		h->owner = nullptr;
+		h->handler = nullptr;
+	}
+	for (auto& h : eventHandlers)
+		h->handler = nullptr;
 	if (!runLoop)
 		return;
 	for (auto& h : eventHandlers)
 		runLoop->unregisterEventHandler (h);
 	for (auto& h : timerHandlers)
 		runLoop->unregisterTimer (h);
+}
+
+void RunLoop::dispatchQueuedEvents ()
+{
+	// A handler may unregister itself or others: each is asked while it is still registered.
+	for (auto h : std::vector<IPtr<EventHandler>> (eventHandlers))
+		if (h->handler)
+			h->handler->onEvent ();
 }
 
 bool RunLoop::registerEventHandler (int fd, VSTGUI::X11::IEventHandler* handler)
@@ -65,6 +93,7 @@ bool RunLoop::unregisterEventHandler (VSTGUI::X11::IEventHandler* handler)
 	                        [&] (const auto& h) { return h->handler == handler; });
 	if (it == eventHandlers.end ())
 		return false;
+	(*it)->handler = nullptr;
 	runLoop->unregisterEventHandler (*it);
 	eventHandlers.erase (it);
 	return true;
@@ -74,7 +103,7 @@ bool RunLoop::registerTimer (uint64_t interval, VSTGUI::X11::ITimerHandler* hand
 {
 	if (!runLoop || !handler)
 		return false;
-	auto wrapper = owned (new TimerHandler (handler));
+	auto wrapper = owned (new TimerHandler (handler, this));
 	if (runLoop->registerTimer (wrapper, interval) != kResultTrue)
 		return false;
 	timerHandlers.push_back (wrapper);
@@ -89,6 +118,8 @@ bool RunLoop::unregisterTimer (VSTGUI::X11::ITimerHandler* handler)
 	                        [&] (const auto& h) { return h->handler == handler; });
 	if (it == timerHandlers.end ())
 		return false;
+	(*it)->handler = nullptr;
+	(*it)->owner = nullptr;
 	runLoop->unregisterTimer (*it);
 	timerHandlers.erase (it);
 	return true;

@@ -3,6 +3,12 @@
 // Steinberg::Linux::IRunLoop: the file-descriptor handlers and timers VSTGUI registers are
 // registered with the host, which calls them on its UI thread. The host's run loop is queried
 // from the context given (the editor's plug frame); without one, every registration fails.
+//
+// xcb reads every event that arrives while it waits for a reply into its own queue, and such
+// events no longer make the connection's descriptor readable: a host loop that polls the
+// descriptor would not call VSTGUI for them until something else arrives (a frame waiting for
+// its own property change to map itself would stay unmapped). So every timer the adapter
+// forwards first lets the event handlers take what is queued.
 #pragma once
 
 #include "base/source/fobject.h"
@@ -28,6 +34,9 @@ public:
 private:
 	struct EventHandler;
 	struct TimerHandler;
+
+	// Lets every registered event handler read what its connection has queued.
+	void dispatchQueuedEvents ();
 
 	FUnknownPtr<Linux::IRunLoop> runLoop;
 	std::vector<IPtr<EventHandler>> eventHandlers;

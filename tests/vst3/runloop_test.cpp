@@ -80,9 +80,11 @@ TEST (RunLoop, ForwardsHandlersAndTimersToTheHostLoopAndUnregistersThemAtTheEnd)
 		EXPECT_EQ (host->timers[0].second, 16u);
 
 		host->events[0].first->onFDIsSet (7);
-		host->timers[0].first->onTimer ();
-		host->timers[0].first->onTimer ();
 		EXPECT_EQ (counter.events, 1);
+		// Each timer first lets the event handler read what its connection has queued.
+		host->timers[0].first->onTimer ();
+		host->timers[0].first->onTimer ();
+		EXPECT_EQ (counter.events, 3);
 		EXPECT_EQ (counter.timers, 2);
 
 		EXPECT_TRUE (loop->unregisterTimer (&counter));
@@ -91,6 +93,38 @@ TEST (RunLoop, ForwardsHandlersAndTimersToTheHostLoopAndUnregistersThemAtTheEnd)
 	}
 	// The adapter went with its event handler still registered: the host no longer holds it.
 	EXPECT_TRUE (host->events.empty ());
+}
+
+// A handler that ends its own registration (or the adapter) from inside its callback, as a
+// closing frame does.
+struct Unregistering : VSTGUI::X11::IEventHandler, VSTGUI::X11::ITimerHandler
+{
+	VSTGUI::SharedPointer<Vst::RunLoop> loop;
+	int events = 0, timers = 0;
+	void onEvent () override
+	{
+		++events;
+		loop->unregisterTimer (this);
+	}
+	void onTimer () override { ++timers; }
+};
+
+TEST (RunLoop, TimerUnregisteredByAnEventIsNotCalled)
+{
+	auto host = owned (new HostRunLoop);
+	Unregistering handler;
+	handler.loop = VSTGUI::makeOwned<Vst::RunLoop> (static_cast<Linux::IRunLoop*> (host));
+	handler.loop->registerEventHandler (5, &handler);
+	handler.loop->registerTimer (100, &handler);
+	IPtr<Linux::ITimerHandler> timer (host->timers[0].first);
+	// The queued event ends the timer: its callback is not made, and later calls are harmless.
+	timer->onTimer ();
+	EXPECT_EQ (handler.events, 1);
+	EXPECT_EQ (handler.timers, 0);
+	EXPECT_TRUE (host->timers.empty ());
+	handler.loop = nullptr;
+	timer->onTimer ();
+	EXPECT_EQ (handler.timers, 0);
 }
 
 TEST (RunLoop, WithoutAHostLoopEveryRegistrationFails)
