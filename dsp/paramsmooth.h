@@ -9,7 +9,9 @@
 // and 99 % after 259 samples for 8 ms at 44.1 kHz (a = 0.98235), so timeMs is
 // roughly the time to settle. Single precision throughout.
 // init() restarts z at 0, so after a sample-rate change every smoothed control
-// glides up from 0 to its target.
+// glides up from 0 to its target. Once a step leaves z where it was, every later
+// step for the same target would too: the smoother then stops working until the
+// target moves.
 #pragma once
 
 #include <cmath>
@@ -33,17 +35,27 @@ public:
             a = 0.0f;
         b = 1.0f - a;
         z = 0.0f;
+        settled = false;
     }
 
     float process(float target)
     {
-        z = target * b + z * a;
+        if (settled && target == settledTarget)
+            return z;
+        const float next = target * b + z * a;
+        settled = next == z && std::signbit(next) == std::signbit(z);
+        settledTarget = target;
+        z = next;
         return z;
     }
 
     float a; // pole
     float b; // 1 - a
     float z; // smoothed value
+
+private:
+    bool settled = false;       // the last step for settledTarget left z as it was
+    float settledTarget = 0.0f;
 };
 
 } // namespace vamplet
