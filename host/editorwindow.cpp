@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "host/editorwindow.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -144,7 +145,9 @@ bool EditorWindow::create(Vst::IEditController* controller, std::string* error, 
         xcb_screen_next(&screens);
     const xcb_screen_t* screen = screens.data;
     window_ = xcb_generate_id(xcb_);
-    const uint32_t values[] = {screen->black_pixel, XCB_EVENT_MASK_STRUCTURE_NOTIFY};
+    // Substructure events tell the window of the plug-in's child window, which it embeds.
+    const uint32_t values[] = {screen->black_pixel,
+                               XCB_EVENT_MASK_STRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY};
     xcb_create_window(xcb_, XCB_COPY_FROM_PARENT, window_, screen->root, static_cast<int16_t>(x),
                       static_cast<int16_t>(y), static_cast<uint16_t>(width_), static_cast<uint16_t>(height_), 0,
                       XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual, XCB_CW_BACK_PIXEL | XCB_CW_EVENT_MASK,
@@ -154,6 +157,8 @@ bool EditorWindow::create(Vst::IEditController* controller, std::string* error, 
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window_, internAtom(xcb_, "_NET_WM_NAME"),
                         internAtom(xcb_, "UTF8_STRING"), 8, title.size(), title.data());
     deleteAtom_ = internAtom(xcb_, "WM_DELETE_WINDOW");
+    xembedAtom_ = internAtom(xcb_, "_XEMBED");
+    xembedInfoAtom_ = internAtom(xcb_, "_XEMBED_INFO");
     xcb_change_property(xcb_, XCB_PROP_MODE_REPLACE, window_, internAtom(xcb_, "WM_PROTOCOLS"), XCB_ATOM_ATOM, 32, 1,
                         &deleteAtom_);
     setFixedSize(xcb_, window_, width_, height_);
@@ -172,6 +177,10 @@ bool EditorWindow::create(Vst::IEditController* controller, std::string* error, 
         return false;
     }
     attached_ = true;
+    // Replies read on this connection may have queued the child's creation without the
+    // descriptor showing it; the same may hold for the plug-in's connection.
+    readEvents();
+    runLoop_.callEventHandlers();
     // A view may settle on another size while opening without asking through resizeView.
     ViewRect size;
     if (view_->getSize(&size) == kResultTrue && size.getWidth() > 0 && size.getHeight() > 0)
@@ -233,7 +242,9 @@ bool EditorWindow::resize(int width, int height)
         return false;
     setWindowSize(width, height);
     ViewRect wanted(0, 0, width, height);
-    if (view_->onSize(&wanted) == kResultTrue)
+    const tresult result = view_->onSize(&wanted);
+    runLoop_.callEventHandlers();
+    if (result == kResultTrue)
         return true;
     ViewRect kept;
     if (view_->getSize(&kept) != kResultTrue)
@@ -247,12 +258,68 @@ bool EditorWindow::resize(int width, int height)
 void EditorWindow::readEvents()
 {
     while (auto event = owned(xcb_poll_for_event(xcb_))) {
-        if ((event->response_type & 0x7f) != XCB_CLIENT_MESSAGE)
-            continue;
-        const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
-        if (message->data.data32[0] == deleteAtom_ && closeRequested_)
-            closeRequested_();
+        switch (event->response_type & 0x7f) {
+        case XCB_CREATE_NOTIFY: {
+            const auto* created = reinterpret_cast<const xcb_create_notify_event_t*>(event.get());
+            if (created->parent == window_)
+                embed(created->window);
+            break;
+        }
+        case XCB_REPARENT_NOTIFY: {
+            const auto* moved = reinterpret_cast<const xcb_reparent_notify_event_t*>(event.get());
+            if (moved->parent == window_)
+                embed(moved->window);
+            break;
+        }
+        case XCB_PROPERTY_NOTIFY: {
+            const auto* changed = reinterpret_cast<const xcb_property_notify_event_t*>(event.get());
+            if (changed->atom == xembedInfoAtom_ && changed->window != window_ &&
+                changed->state == XCB_PROPERTY_NEW_VALUE)
+                embed(changed->window);
+            break;
+        }
+        case XCB_CLIENT_MESSAGE: {
+            const auto* message = reinterpret_cast<const xcb_client_message_event_t*>(event.get());
+            if (message->data.data32[0] == deleteAtom_ && closeRequested_)
+                closeRequested_();
+            break;
+        }
+        default:
+            break;
+        }
     }
+}
+
+// The embedder's side of the XEmbed protocol, which the plug-in's toolkit may wait for before
+// it shows its window: tell the child it is embedded, and map it when its _XEMBED_INFO asks
+// to be mapped. A child without _XEMBED_INFO shows itself.
+void EditorWindow::embed(xcb_window_t child)
+{
+    auto info = owned(
+        xcb_get_property_reply(xcb_, xcb_get_property(xcb_, 0, child, xembedInfoAtom_, XCB_GET_PROPERTY_TYPE_ANY, 0, 2),
+                               nullptr));
+    if (!info || xcb_get_property_value_length(info.get()) < 8) {
+        // Not (yet) an XEmbed client: embed it if it becomes one.
+        const uint32_t mask = XCB_EVENT_MASK_PROPERTY_CHANGE;
+        xcb_change_window_attributes(xcb_, child, XCB_CW_EVENT_MASK, &mask);
+        xcb_flush(xcb_);
+        return;
+    }
+    const auto* words = static_cast<const uint32_t*>(xcb_get_property_value(info.get()));
+    enum { kEmbeddedNotify = 0, kMapped = 1 << 0, kProtocolVersion = 0 };
+    xcb_client_message_event_t message = {};
+    message.response_type = XCB_CLIENT_MESSAGE;
+    message.format = 32;
+    message.window = child;
+    message.type = xembedAtom_;
+    message.data.data32[0] = XCB_CURRENT_TIME;
+    message.data.data32[1] = kEmbeddedNotify;
+    message.data.data32[3] = window_;
+    message.data.data32[4] = std::min<uint32_t>(words[0], kProtocolVersion);
+    xcb_send_event(xcb_, 0, child, XCB_EVENT_MASK_NO_EVENT, reinterpret_cast<const char*>(&message));
+    if (words[1] & kMapped)
+        xcb_map_window(xcb_, child);
+    xcb_flush(xcb_);
 }
 
 bool EditorWindow::childShown() const
@@ -276,7 +343,12 @@ bool EditorWindow::waitUntilDrawn(std::chrono::milliseconds timeout)
     const auto left = [&] {
         return std::chrono::duration_cast<std::chrono::milliseconds>(end - RunLoop::Clock::now());
     };
-    if (!runLoop_.runUntil([&] { return childShown(); }, left()))
+    if (!runLoop_.runUntil(
+            [&] {
+                readEvents(); // what this connection's own replies may have queued
+                return childShown();
+            },
+            left()))
         return false;
     // The plug-in draws from its own connection, on expose events and its own timers: wait
     // until what the server shows stops changing.

@@ -84,12 +84,13 @@ private:
     Steinberg::tresult resizeFromView(Steinberg::IPlugView* view, Steinberg::ViewRect* newSize);
     void setWindowSize(int width, int height);
     void readEvents();
+    void embed(xcb_window_t child);
     bool childShown() const;
 
     RunLoop& runLoop_;
     xcb_connection_t* xcb_ = nullptr;
     std::uint32_t window_ = 0;
-    std::uint32_t deleteAtom_ = 0;
+    std::uint32_t deleteAtom_ = 0, xembedAtom_ = 0, xembedInfoAtom_ = 0;
     int width_ = 0, height_ = 0;
     Steinberg::ViewRect initialSize_;
     Steinberg::IPlugView* view_ = nullptr;

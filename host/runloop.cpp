@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <poll.h>
+#include <cstdio>
 
 using namespace Steinberg;
 
@@ -79,17 +80,20 @@ void RunLoop::runOnce(int maxWaitMs)
         }
 
     ++depth_;
-    dispatchEvents(waitMs);
-    dispatchTimers();
+    std::vector<bool> called;
+    dispatchEvents(waitMs, called);
+    if (dispatchTimers())
+        callEventHandlers(called);
     --depth_;
     if (depth_ == 0)
         compact();
 }
 
-void RunLoop::dispatchEvents(int waitMs)
+void RunLoop::dispatchEvents(int waitMs, std::vector<bool>& called)
 {
     // Only the entries present now take part in this pass; callbacks may append more.
     const std::size_t count = events_.size();
+    called.assign(count, false);
     std::vector<pollfd> fds;
     fds.reserve(count);
     for (const EventEntry& e : events_)
@@ -113,12 +117,34 @@ void RunLoop::dispatchEvents(int waitMs)
             continue;
         }
         IPtr<Linux::IEventHandler> handler = events_[i].handler; // alive through its own unregistering
+        called[i] = true;
         handler->onFDIsSet(fds[i].fd);
     }
 }
 
-void RunLoop::dispatchTimers()
+void RunLoop::callEventHandlers()
 {
+    ++depth_;
+    callEventHandlers({});
+    --depth_;
+    if (depth_ == 0)
+        compact();
+}
+
+void RunLoop::callEventHandlers(const std::vector<bool>& skip)
+{
+    const std::size_t count = events_.size();
+    for (std::size_t i = 0; i < count; ++i) {
+        if (!events_[i].live || (i < skip.size() && skip[i]))
+            continue;
+        IPtr<Linux::IEventHandler> handler = events_[i].handler;
+        handler->onFDIsSet(events_[i].fd);
+    }
+}
+
+bool RunLoop::dispatchTimers()
+{
+    bool fired = false;
     const std::size_t count = timers_.size();
     for (std::size_t i = 0; i < count; ++i) {
         if (!timers_[i].live)
@@ -131,8 +157,10 @@ void RunLoop::dispatchTimers()
             timers_[i].due = now + timers_[i].period;
         ++firings_[timers_[i].interval];
         IPtr<Linux::ITimerHandler> handler = timers_[i].handler;
+        fired = true;
         handler->onTimer();
     }
+    return fired;
 }
 
 void RunLoop::compact()

@@ -41,8 +41,15 @@ public:
     // One pass: waits up to maxWaitMs (less when a timer falls due sooner; 0 only looks) for a
     // registered descriptor to become readable, calls the handlers of the readable ones, then
     // every timer that is due. A timer that fell behind fires once and is rescheduled one
-    // period from now, so a stalled loop does not burst.
+    // period from now, so a stalled loop does not burst. When a timer fired, the event
+    // handlers not yet called in the pass are called too (see callEventHandlers).
     void runOnce(int maxWaitMs);
+    // Calls every event handler once, readable or not. A toolkit that waits for a reply on its
+    // display connection reads the events that came before the reply into a queue of its own;
+    // its descriptor then shows nothing although events wait, until the next one arrives. So
+    // after plug-in code ran on this thread (a timer, a call into the view) its handlers get
+    // the chance to empty that queue. Handlers must therefore not block when nothing is ready.
+    void callEventHandlers();
     // Passes until the predicate holds or the time is up; returns the predicate's last answer.
     bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout);
     // Passes for the given time.
@@ -76,8 +83,10 @@ private:
         bool live;
     };
 
-    void dispatchEvents(int waitMs);
-    void dispatchTimers();
+    // Return whether any handler ran; `called` marks the event entries that did.
+    void dispatchEvents(int waitMs, std::vector<bool>& called);
+    bool dispatchTimers();
+    void callEventHandlers(const std::vector<bool>& skip);
     // Drops unregistered entries, outside any pass (a callback may run a nested pass).
     void compact();
 

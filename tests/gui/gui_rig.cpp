@@ -132,6 +132,9 @@ void EditorHost::open()
     window_ = host::EditorWindow::open(instance_->controller(), runLoop(), &error, "Vamplet", x_, y_);
     ASSERT_TRUE(window_) << error;
     EXPECT_TRUE(window_->waitUntilDrawn()) << "the editor did not finish drawing";
+    // The pointer starts outside, as a user's hand comes from elsewhere into the window.
+    pointer().move(1200, 1000);
+    pointer().sync();
 }
 
 void EditorHost::close()
@@ -150,10 +153,20 @@ std::vector<double> EditorHost::performed(Vst::ParamID id) const
 
 void EditorHost::click(int x, int y)
 {
+    hover(x, y);
+    clickHere();
+}
+
+void EditorHost::hover(int x, int y)
+{
     int wx, wy;
     window_->rootPosition(wx, wy);
     pointer().move(wx + x, wy + y);
     pointer().sync();
+}
+
+void EditorHost::clickHere()
+{
     pointer().press();
     pointer().sync();
     pointer().release();

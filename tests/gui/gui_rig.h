@@ -51,6 +51,9 @@ public:
     // Mouse input at window coordinates, through the X server. Each call waits until the
     // editor has read the event.
     void click(int x, int y);
+    // The two halves of a click: the pointer to (x, y), then press and release where it is.
+    void hover(int x, int y);
+    void clickHere();
     void doubleClick(int x, int y);
     void drag(int x, int y, int dx, int dy);
 

@@ -120,6 +120,35 @@ TEST(HostRunLoop, EventHandlerIsCalledOnlyWhileItsDescriptorIsReadable)
     EXPECT_EQ(loop->eventHandlerCount(), 0u);
 }
 
+TEST(HostRunLoop, AfterATimerEveryEventHandlerMayEmptyWhatItQueued)
+{
+    // A toolkit's timer that waits for a reply on its display connection reads the events
+    // before the reply into its own queue: the descriptor is then quiet, the events wait.
+    ManualClock clock;
+    auto loop = owned(new RunLoop([&] { return clock.now; }));
+    auto display = owned(new Probe), timer = owned(new Probe);
+    Pipe p;
+    display->drain = false;
+    ASSERT_EQ(loop->registerEventHandler(display, p.fds[0]), kResultTrue);
+    ASSERT_EQ(loop->registerTimer(timer, 10), kResultTrue);
+
+    loop->runOnce(0);
+    EXPECT_EQ(display->calls, 0) << "nothing ran, nothing to empty";
+    clock.at(10);
+    loop->runOnce(0);
+    EXPECT_EQ(timer->calls, 1);
+    EXPECT_EQ(display->calls, 1);
+
+    // Readable and a timer in the same pass: one call, not two.
+    p.write1();
+    clock.at(20);
+    loop->runOnce(0);
+    EXPECT_EQ(display->calls, 2);
+
+    loop->callEventHandlers();
+    EXPECT_EQ(display->calls, 3);
+}
+
 TEST(HostRunLoop, HandlerUnregisteredInsideACallbackIsNeverCalledAgain)
 {
     ManualClock clock;
