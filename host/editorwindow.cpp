@@ -24,7 +24,7 @@ ReplyPtr<Reply> owned(Reply* reply)
 xcb_atom_t internAtom(xcb_connection_t* xcb, const char* name)
 {
     auto reply = owned(xcb_intern_atom_reply(xcb, xcb_intern_atom(xcb, 0, std::strlen(name), name), nullptr));
-    return reply ? reply->atom : XCB_ATOM_NONE;
+    return reply ? reply->atom : static_cast<xcb_atom_t>(XCB_ATOM_NONE);
 }
 
 // The server has handled every request sent so far on this connection.
@@ -232,6 +232,8 @@ tresult EditorWindow::resizeFromView(IPlugView* view, ViewRect* newSize)
         ViewRect kept;
         if (view_->getSize(&kept) == kResultTrue && kept.getWidth() > 0 && kept.getHeight() > 0)
             setWindowSize(kept.getWidth(), kept.getHeight());
+    } else if (viewResized_) {
+        viewResized_(width_, height_);
     }
     return lastOnSize_;
 }

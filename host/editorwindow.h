@@ -58,6 +58,8 @@ public:
     // returns to the view's own size.
     bool resize(int width, int height);
 
+    // Called after the view asked for a new size through resizeView and the window took it.
+    void onViewResize(std::function<void(int width, int height)> callback) { viewResized_ = std::move(callback); }
     // Called when the user closes the window from the window manager.
     void onCloseRequest(std::function<void()> callback) { closeRequested_ = std::move(callback); }
 
@@ -100,6 +102,7 @@ private:
     int resizeRequests_ = 0;
     Steinberg::tresult lastOnSize_ = Steinberg::kResultOk;
     std::function<void()> closeRequested_;
+    std::function<void(int, int)> viewResized_;
 };
 
 } // namespace vamplet::host

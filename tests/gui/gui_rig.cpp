@@ -212,6 +212,21 @@ uint32_t pixel(cairo_surface_t* image, int x, int y)
     return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
 }
 
+int changedPixels(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
+{
+    int changed = 0;
+    for (int j = y; j < y + h; ++j)
+        for (int i = x; i < x + w; ++i) {
+            const uint32_t p = pixel(a, i, j), q = pixel(b, i, j);
+            for (int shift = 0; shift < 24; shift += 8)
+                if (std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) > 32) {
+                    ++changed;
+                    break;
+                }
+        }
+    return changed;
+}
+
 double difference(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
 {
     double sum = 0;

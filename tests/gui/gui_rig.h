@@ -70,6 +70,8 @@ bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds time
 
 // Pixel helpers on RGB24 images.
 uint32_t pixel(cairo_surface_t* image, int x, int y);
+// Pixels of a rectangle that differ by more than 32 in a channel between two images.
+int changedPixels(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
 // Mean absolute difference per channel between the same rectangle of two images.
 double difference(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
 // Number of distinct colours in a rectangle (a blank or single-colour window has 1).
