@@ -30,8 +30,9 @@ public:
         if (action)
             action();
         char byte;
-        if (drain)
+        if (drain) {
             EXPECT_EQ(read(fd, &byte, 1), 1);
+        }
         ++returned; // reached after the action: the object is still alive
     }
     void PLUGIN_API onTimer() override
