@@ -4,7 +4,8 @@
 # generated beat through the installed bundle with a timeline that switches the loop on and
 # off at several sizes, reverses and pitches it. Writes out/vamplet-demo.wav and a
 # spectrogram of its lowest kilohertz, out/vamplet-demo.png, where the loops are seen as
-# repeating bass notes.
+# repeating bass notes; then opens the plug-in's window in our host and writes its picture,
+# out/vamplet-window.png (on a private X server when there is no display).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
@@ -22,4 +23,7 @@ mkdir -p out
 sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 70 \
   -t "Vamplet demo, 120 BPM: loops of 1 bar, 1/2, 1/4 gated (bars 3-6), 1/8 reversed, 1/16 delayed and pitched (bars 9-10)" \
   -o out/vamplet-demo.png
-echo "wrote out/vamplet-demo.wav and out/vamplet-demo.png"
+# The window as a host shows it, drawn by the installed bundle.
+tests/widgets/with_display.sh "$build"/host/vamplet-host gui "$HOME/.vst3/Vamplet.vst3" \
+  --screenshot out/vamplet-window.png >/dev/null
+echo "wrote out/vamplet-demo.wav, out/vamplet-demo.png and out/vamplet-window.png"
