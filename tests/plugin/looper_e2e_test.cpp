@@ -42,20 +42,8 @@ std::unique_ptr<PluginInstance> startVamplet ()
 template <typename Before>
 std::vector<float> render (PluginInstance& p, int64_t total, Before before)
 {
-	std::vector<float> out;
 	p.transport ().tempo = 120.0;
-	for (int64_t pos = 0; pos < total; pos += kBlock)
-	{
-		before (pos);
-		for (int i = 0; i < kBlock; ++i)
-		{
-			p.input32 (0, 0)[i] = origin (pos + i);
-			p.input32 (0, 1)[i] = -origin (pos + i);
-		}
-		EXPECT_TRUE (p.processBlock (kBlock));
-		out.insert (out.end (), p.output32 (0, 0), p.output32 (0, 0) + kBlock);
-	}
-	return out;
+	return vamplet::test::renderStereo (p, total, kBlock, origin, before);
 }
 
 // The first sample after `from` where the output stops following the input.

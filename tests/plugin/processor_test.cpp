@@ -265,19 +265,7 @@ protected:
 	template <typename Before>
 	std::vector<float> render (PluginInstance& p, int64_t total, int block, Before before)
 	{
-		std::vector<float> out;
-		for (int64_t pos = 0; pos < total; pos += block)
-		{
-			before (pos);
-			for (int i = 0; i < block; ++i)
-			{
-				p.input32 (0, 0)[i] = origin (pos + i);
-				p.input32 (0, 1)[i] = -origin (pos + i);
-			}
-			EXPECT_TRUE (p.processBlock (block));
-			out.insert (out.end (), p.output32 (0, 0), p.output32 (0, 0) + block);
-		}
-		return out;
+		return vamplet::test::renderStereo (p, total, block, origin, before);
 	}
 
 	TestHome home;
