@@ -92,7 +92,7 @@ EditorRig::~EditorRig ()
 	controller->disconnect (processor);
 	controller->terminate ();
 	controller->release ();
-	host->release ();
+	delete host; // the SDK's host application is not reference counted
 }
 
 VampletEditor& EditorRig::open ()
