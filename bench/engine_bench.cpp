@@ -10,11 +10,8 @@
 
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "engine/vampletfx.h"
@@ -131,11 +128,6 @@ const char* const kEffectNames[] = {"gate", "bit_reducer", "autopan", "hipass",
 }  // namespace
 
 int main(int argc, char** argv) {
-  // The engine keeps a settings folder and a MIDI-assign table under HOME: use a scratch one.
-  char pattern[] = "/tmp/vamplet-bench-XXXXXX";
-  const char* home = mkdtemp(pattern);
-  if (home) setenv("HOME", home, 1);
-
   auto add = [](const std::string& name, Mode mode, int effect, Input input, int instances = 1) {
     benchmark::RegisterBenchmark(("engine/" + name).c_str(), engineSecond, mode, effect, input, instances)
         ->Unit(benchmark::kMillisecond);
@@ -153,10 +145,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-
-  if (home) {
-    std::error_code ec;
-    std::filesystem::remove_all(home, ec);
-  }
   return 0;
 }
