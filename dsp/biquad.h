@@ -11,34 +11,33 @@
 // integrators keep their accuracy at very small coefficients.
 #pragma once
 
-namespace vamplet
-{
+namespace vamplet {
 
 struct tbiquad
 {
-    long double s0 = 0.0L;
-    long double s1 = 0.0L;
-    long double s2 = 0.0L;
+	long double s0 = 0.0L;
+	long double s1 = 0.0L;
+	long double s2 = 0.0L;
 };
 
-inline void IIR_resetIIR(tbiquad& state)
+inline void IIR_resetIIR (tbiquad& state)
 {
-    state.s0 = state.s1 = state.s2 = 0.0L;
+	state.s0 = state.s1 = state.s2 = 0.0L;
 }
 
-inline long double IIR_doIIRhigh(tbiquad& state, long double coefficient, long double input)
+inline long double IIR_doIIRhigh (tbiquad& state, long double coefficient, long double input)
 {
-    state.s0 += coefficient * (input - state.s0);
-    const long double y1 = input - state.s0;
-    state.s1 += coefficient * (y1 - state.s1);
-    const long double y2 = y1 - state.s1;
-    state.s2 += coefficient * (y2 - state.s2);
-    const long double y3 = y2 - state.s2;
-    if (y3 < -1.0L)
-        return -1.0L;
-    if (y3 > 1.0L)
-        return 1.0L;
-    return y3;
+	state.s0 += coefficient * (input - state.s0);
+	const long double y1 = input - state.s0;
+	state.s1 += coefficient * (y1 - state.s1);
+	const long double y2 = y1 - state.s1;
+	state.s2 += coefficient * (y2 - state.s2);
+	const long double y3 = y2 - state.s2;
+	if (y3 < -1.0L)
+		return -1.0L;
+	if (y3 > 1.0L)
+		return 1.0L;
+	return y3;
 }
 
 } // namespace vamplet

@@ -14,26 +14,31 @@
 #include <xmmintrin.h>
 #endif
 
-namespace vamplet
-{
+namespace vamplet {
 
 class ScopedFlushDenormals
 {
 public:
 #if defined(__SSE__) || defined(__x86_64__)
-    ScopedFlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | kFlushToZero | kDenormalsAreZero); }
-    ~ScopedFlushDenormals() { _mm_setcsr(saved); }
+	ScopedFlushDenormals () : saved (_mm_getcsr ())
+	{
+		_mm_setcsr (saved | kFlushToZero | kDenormalsAreZero);
+	}
+	~ScopedFlushDenormals ()
+	{
+		_mm_setcsr (saved);
+	}
 #else
-    ScopedFlushDenormals() = default;
+	ScopedFlushDenormals () = default;
 #endif
-    ScopedFlushDenormals(const ScopedFlushDenormals&) = delete;
-    ScopedFlushDenormals& operator=(const ScopedFlushDenormals&) = delete;
+	ScopedFlushDenormals (const ScopedFlushDenormals&) = delete;
+	ScopedFlushDenormals& operator= (const ScopedFlushDenormals&) = delete;
 
 private:
 #if defined(__SSE__) || defined(__x86_64__)
-    static constexpr unsigned int kFlushToZero = 0x8000;      // MXCSR bit 15
-    static constexpr unsigned int kDenormalsAreZero = 0x0040; // MXCSR bit 6
-    unsigned int saved;
+	static constexpr unsigned int kFlushToZero = 0x8000;      // MXCSR bit 15
+	static constexpr unsigned int kDenormalsAreZero = 0x0040; // MXCSR bit 6
+	unsigned int saved;
 #endif
 };
 

@@ -24,58 +24,57 @@
 
 #include <cstdlib>
 
-namespace vamplet
-{
+namespace vamplet {
 
 class CHighLifeFilter
 {
 public:
-    CHighLifeFilter() { clear_filter(); }
+	CHighLifeFilter () { clear_filter (); }
 
-    void clear_filter()
-    {
-        q = p = f = 0.0f;
-        b0 = b1 = b2 = b3 = b4 = 0.0f;
-    }
+	void clear_filter ()
+	{
+		q = p = f = 0.0f;
+		b0 = b1 = b2 = b3 = b4 = 0.0f;
+	}
 
-    float work(float input, float cutoff, float resonance, int type)
-    {
-        const float noise = static_cast<float>(rand_r(&noiseSeed)) * 1e-14f;
-        const float r = 1.0f - cutoff;
-        p = cutoff + 0.8f * cutoff * r;
-        f = p + p - 1.0f;
-        q = (1.0f + 0.5f * r * (5.6f * r * r + (1.0f - r))) * (resonance * 0.89f);
+	float work (float input, float cutoff, float resonance, int type)
+	{
+		const float noise = static_cast<float> (rand_r (&noiseSeed)) * 1e-14f;
+		const float r = 1.0f - cutoff;
+		p = cutoff + 0.8f * cutoff * r;
+		f = p + p - 1.0f;
+		q = (1.0f + 0.5f * r * (5.6f * r * r + (1.0f - r))) * (resonance * 0.89f);
 
-        const float x = input + noise - q * b4;
-        const float t1 = b1, t2 = b2, t3 = b3;
-        b1 = (x + b0) * p - f * b1;
-        b2 = (b1 + t1) * p - f * b2;
-        b3 = (b2 + t2) * p - f * b3;
-        b4 = (b3 + t3) * p - f * b4;
-        b0 = x;
+		const float x = input + noise - q * b4;
+		const float t1 = b1, t2 = b2, t3 = b3;
+		b1 = (x + b0) * p - f * b1;
+		b2 = (b1 + t1) * p - f * b2;
+		b3 = (b2 + t2) * p - f * b3;
+		b4 = (b3 + t3) * p - f * b4;
+		b0 = x;
 
-        switch (type)
-        {
-        case 1:
-            return b4;
-        case 2:
-            return x - b4;
-        case 3:
-            return 3.0f * (b3 - b4);
-        case 4:
-            return 3.0f * (b3 - b4) - x;
-        default:
-            return 0.0f;
-        }
-    }
+		switch (type)
+		{
+			case 1:
+				return b4;
+			case 2:
+				return x - b4;
+			case 3:
+				return 3.0f * (b3 - b4);
+			case 4:
+				return 3.0f * (b3 - b4) - x;
+			default:
+				return 0.0f;
+		}
+	}
 
-    // Resonance feedback, pole coefficient and 2p - 1 of the last call.
-    float q, p, f;
-    // Previous input after feedback and the four stage outputs.
-    float b0, b1, b2, b3, b4;
+	// Resonance feedback, pole coefficient and 2p - 1 of the last call.
+	float q, p, f;
+	// Previous input after feedback and the four stage outputs.
+	float b0, b1, b2, b3, b4;
 
 private:
-    unsigned int noiseSeed = 1;
+	unsigned int noiseSeed = 1;
 };
 
 } // namespace vamplet

@@ -16,46 +16,45 @@
 
 #include <cmath>
 
-namespace vamplet
-{
+namespace vamplet {
 
 class CParamSmooth
 {
 public:
-    CParamSmooth(float timeMs, float sampleRate) { init(timeMs, sampleRate); }
+	CParamSmooth (float timeMs, float sampleRate) { init (timeMs, sampleRate); }
 
-    void init(float timeMs, float sampleRate)
-    {
-        const float samples = timeMs * 0.001f * sampleRate;
-        // A time constant of zero, negative or NaN samples would give a pole of
-        // 0 or above 1 (an exploding recursion); it means no smoothing instead.
-        if (samples > 0.0f)
-            a = std::exp(-6.2831855f / samples);
-        else
-            a = 0.0f;
-        b = 1.0f - a;
-        z = 0.0f;
-        settled = false;
-    }
+	void init (float timeMs, float sampleRate)
+	{
+		const float samples = timeMs * 0.001f * sampleRate;
+		// A time constant of zero, negative or NaN samples would give a pole of
+		// 0 or above 1 (an exploding recursion); it means no smoothing instead.
+		if (samples > 0.0f)
+			a = std::exp (-6.2831855f / samples);
+		else
+			a = 0.0f;
+		b = 1.0f - a;
+		z = 0.0f;
+		settled = false;
+	}
 
-    float process(float target)
-    {
-        if (settled && target == settledTarget)
-            return z;
-        const float next = target * b + z * a;
-        settled = next == z && std::signbit(next) == std::signbit(z);
-        settledTarget = target;
-        z = next;
-        return z;
-    }
+	float process (float target)
+	{
+		if (settled && target == settledTarget)
+			return z;
+		const float next = target * b + z * a;
+		settled = next == z && std::signbit (next) == std::signbit (z);
+		settledTarget = target;
+		z = next;
+		return z;
+	}
 
-    float a; // pole
-    float b; // 1 - a
-    float z; // smoothed value
+	float a; // pole
+	float b; // 1 - a
+	float z; // smoothed value
 
 private:
-    bool settled = false;       // the last step for settledTarget left z as it was
-    float settledTarget = 0.0f;
+	bool settled = false; // the last step for settledTarget left z as it was
+	float settledTarget = 0.0f;
 };
 
 } // namespace vamplet

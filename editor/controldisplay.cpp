@@ -11,7 +11,8 @@ namespace vamplet {
 namespace {
 
 // The read-outs name the divisions as fractions of a bar, one text per entry of their table.
-constexpr const char* kLoopSizeTexts[] = {"1 BAR", "1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
+constexpr const char* kLoopSizeTexts[] = {"1 BAR",   "1/2 BAR",  "1/4 BAR",
+                                          "1/8 BAR", "1/16 BAR", "1/32 BAR"};
 constexpr const char* kAutopanTexts[] = {"1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
 // "T": triplet lengths.
 constexpr const char* kDelayTexts[] = {"1/128 BAR", "1/64 BAR", "1/32 BAR", "1/16 BAR",
@@ -51,11 +52,15 @@ std::string effectParameterText (float v, double effectValue)
 {
 	switch (displayRow (effectValue, kEffectIndexScale, kNumEffects))
 	{
-		case kEffectAutopan: return row (kAutopanTexts, v, static_cast<float> (kAutopanScale));
+		case kEffectAutopan:
+			return row (kAutopanTexts, v, static_cast<float> (kAutopanScale));
 		// Room size 1 to 800 m.
-		case kEffectReverb: return whole (v * 799.0f + 1.0f, " m");
-		case kEffectDelay: return row (kDelayTexts, v, static_cast<float> (kDelayStepScale));
-		default: return whole (v * 100.0f, "%");
+		case kEffectReverb:
+			return whole (v * 799.0f + 1.0f, " m");
+		case kEffectDelay:
+			return row (kDelayTexts, v, static_cast<float> (kDelayStepScale));
+		default:
+			return whole (v * 100.0f, "%");
 	}
 }
 
@@ -65,21 +70,24 @@ std::string controlDisplayText (int tag, float v, double effectValue)
 {
 	switch (tag)
 	{
-		case kParamLoopSize: return row (kLoopSizeTexts, v, static_cast<float> (kLoopSizeScale));
+		case kParamLoopSize:
+			return row (kLoopSizeTexts, v, static_cast<float> (kLoopSizeScale));
 		case kParamPitch:
 		{
 			char text[64];
 			std::snprintf (text, sizeof (text), "%.2f ST", static_cast<double> (v * 24.0f - 12.0f));
 			return text;
 		}
-		case kParamFxParam: return effectParameterText (v, effectValue);
+		case kParamFxParam:
+			return effectParameterText (v, effectValue);
 		case kParamDryWet:
 		{
 			const std::string dry = whole ((1.0f - v) * 100.0f, "%/");
 			const std::string wet = whole (v * 100.0f, "%");
 			return dry.empty () || wet.empty () ? "" : dry + wet;
 		}
-		default: return "";
+		default:
+			return "";
 	}
 }
 

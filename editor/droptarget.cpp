@@ -19,7 +19,9 @@ DragOperation VampletEditor::onDragMove (DragEventData)
 	return DragOperation::Move;
 }
 
-void VampletEditor::onDragLeave (DragEventData) {}
+void VampletEditor::onDragLeave (DragEventData)
+{
+}
 
 bool VampletEditor::onDrop (DragEventData data)
 {

@@ -100,7 +100,8 @@ std::string VampletEditor::getControlDisplay (CControl* control)
 {
 	if (!control)
 		return "";
-	return controlDisplayText (control->getTag (), control->getValue (), pluginWrapper->getParameter (kParamFxId));
+	return controlDisplayText (control->getTag (), control->getValue (),
+	                           pluginWrapper->getParameter (kParamFxId));
 }
 
 } // namespace vamplet

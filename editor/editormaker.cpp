@@ -6,7 +6,8 @@
 
 namespace vamplet {
 
-Steinberg::IPlugView* makeEditor (Steinberg::Vst::VampletController* controller, Steinberg::ViewRect* rect)
+Steinberg::IPlugView* makeEditor (Steinberg::Vst::VampletController* controller,
+                                  Steinberg::ViewRect* rect)
 {
 	return new VampletEditor (static_cast<Steinberg::Vst::EditController*> (controller), rect);
 }

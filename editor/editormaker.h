@@ -14,6 +14,7 @@ class VampletController;
 namespace vamplet {
 
 // A new editor for the controller with the given 100 % rectangle, one reference for the caller.
-Steinberg::IPlugView* makeEditor (Steinberg::Vst::VampletController* controller, Steinberg::ViewRect* rect);
+Steinberg::IPlugView* makeEditor (Steinberg::Vst::VampletController* controller,
+                                  Steinberg::ViewRect* rect);
 
 } // namespace vamplet

@@ -10,8 +10,9 @@
 
 namespace {
 
-const Steinberg::ModuleInitializer installEditor (
-    [] { Steinberg::Vst::VampletController::setEditorMaker (&vamplet::makeEditor); });
+const Steinberg::ModuleInitializer installEditor ([] {
+	Steinberg::Vst::VampletController::setEditorMaker (&vamplet::makeEditor);
+});
 
 // The toolkit draws text with pango on GLib. GLib's type system cannot take back the types pango
 // registers, and harfbuzz and pango keep process-wide caches: unloading them with the module

@@ -102,9 +102,8 @@ void PluginWrapper::sendIntMessage (const std::string& id, int64 value)
 
 void PluginWrapper::sendBinaryMessage (const std::string& id, const void* data, uint32 size)
 {
-	send (controller, "BinaryMessage", [&] (IAttributeList& a) {
-		a.setBinary (id.c_str (), data, data ? size : 0);
-	});
+	send (controller, "BinaryMessage",
+	      [&] (IAttributeList& a) { a.setBinary (id.c_str (), data, data ? size : 0); });
 }
 
 void PluginWrapper::sendFloatMessage (const std::string& id, float value)

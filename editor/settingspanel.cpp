@@ -55,10 +55,11 @@ CTextLabel* caption (const CRect& rect, const char* text)
 }
 
 // A push button at left, top, as large as its normal picture at 100 %.
-PushButton* pushButton (VampletEditor* editor, CCoord left, CCoord top, CBitmap* normal, CBitmap* pressed,
-                        std::function<void ()> action)
+PushButton* pushButton (VampletEditor* editor, CCoord left, CCoord top, CBitmap* normal,
+                        CBitmap* pressed, std::function<void ()> action)
 {
-	auto* b = new PushButton (CRect (left, top, left + normal->getWidth (), top + normal->getHeight ()), editor, 0);
+	auto* b = new PushButton (CRect (left, top, left + normal->getWidth (), top + normal->getHeight ()),
+	                          editor, 0);
 	b->setNormalPix (normal);
 	b->setPressedPix (pressed);
 	b->setPressAction (std::move (action));
@@ -74,19 +75,22 @@ void VampletEditor::createSettingsView ()
 
 	const CCoord titleWidth = 250;
 	const CCoord left = kWidth / 2 - titleWidth / 2;
-	settingsTitle = label (CRect (left, 10, left + titleWidth, 10 + titleFont ()->getSize ()), "SETTINGS");
+	settingsTitle =
+	    label (CRect (left, 10, left + titleWidth, 10 + titleFont ()->getSize ()), "SETTINGS");
 	settingsTitle->setFont (titleFont ());
 	settingsView->addView (settingsTitle);
 
-	settingsClose = pushButton (this, kWidth - 36, 6, loadArtwork ("quit.png"), loadArtwork ("quit_pressed.png"),
-	                            [this] { hideSettings (); });
+	settingsClose = pushButton (this, kWidth - 36, 6, loadArtwork ("quit.png"),
+	                            loadArtwork ("quit_pressed.png"), [this] { hideSettings (); });
 	settingsView->addView (settingsClose);
 
 	settingsView->addView (pushButton (this, 12, 6, loadArtwork ("help.png", "help_1.5x.png"),
-	                                   loadArtwork ("help.png", "help__1.5x.png"), [this] { openHelpUrl (); }));
+	                                   loadArtwork ("help.png", "help__1.5x.png"),
+	                                   [this] { openHelpUrl (); }));
 
 	auto logo = loadArtwork ("logo_tonegrove.png");
-	auto* logoLabel = new CTextLabel (CRect (24, 30, 24 + logo->getWidth (), 30 + logo->getHeight ()), nullptr, logo);
+	auto* logoLabel =
+	    new CTextLabel (CRect (24, 30, 24 + logo->getWidth (), 30 + logo->getHeight ()), nullptr, logo);
 	settingsView->addView (logoLabel);
 
 	auto* heading = caption (CRect (290, 69, 490, 101), "UI SETTINGS");
@@ -95,7 +99,8 @@ void VampletEditor::createSettingsView ()
 	settingsView->addView (caption (CRect (290, 102, 420, 126), "VIEW SIZE:"));
 
 	// Made before the buttons, added after them, so its opened list covers them.
-	auto* viewSize = new DropDown2 (CRect (386, 102, 446, 126), hiddenParamListener, HiddenParameters::kViewSize);
+	auto* viewSize =
+	    new DropDown2 (CRect (386, 102, 446, 126), hiddenParamListener, HiddenParameters::kViewSize);
 	viewSize->backgroundColor = CColor (255, 255, 255, 255);
 	viewSize->textColor = CColor (0, 0, 0, 255);
 	for (const char* entry : {"100%", "150%", "200%", "75%"})

@@ -129,10 +129,30 @@ void VampletEditor::createControls ()
 	};
 	// The read-outs sit under their knobs, 113 pixels apart.
 	const KnobRow knobs[] = {
-	    {&sizeKnob, &sizeDisplay, {40, 54, 126, 124}, {24, 124, 137, 144}, kParamLoopSize, "knob_size.png"},
-	    {&dryWetKnob, &dryWetDisplay, {150, 54, 236, 124}, {137, 124, 250, 144}, kParamDryWet, "knob_dry.png"},
-	    {&paramKnob, &paramDisplay, {260, 54, 346, 124}, {250, 124, 363, 144}, kParamFxParam, "knob_param.png"},
-	    {&pitchKnob, &pitchDisplay, {372, 54, 456, 124}, {363, 124, 476, 144}, kParamPitch, "knob_pitch.png"},
+	    {&sizeKnob,
+	     &sizeDisplay,
+	     {40, 54, 126, 124},
+	     {24, 124, 137, 144},
+	     kParamLoopSize,
+	     "knob_size.png"},
+	    {&dryWetKnob,
+	     &dryWetDisplay,
+	     {150, 54, 236, 124},
+	     {137, 124, 250, 144},
+	     kParamDryWet,
+	     "knob_dry.png"},
+	    {&paramKnob,
+	     &paramDisplay,
+	     {260, 54, 346, 124},
+	     {250, 124, 363, 144},
+	     kParamFxParam,
+	     "knob_param.png"},
+	    {&pitchKnob,
+	     &pitchDisplay,
+	     {372, 54, 456, 124},
+	     {363, 124, 476, 144},
+	     kParamPitch,
+	     "knob_pitch.png"},
 	};
 	for (const KnobRow& row : knobs)
 	{
@@ -259,11 +279,16 @@ SimpleDisplay* VampletEditor::getReadout (int paramId) const
 		return nullptr;
 	switch (paramId)
 	{
-		case kParamLoopSize: return sizeDisplay;
-		case kParamDryWet: return dryWetDisplay;
-		case kParamFxParam: return paramDisplay;
-		case kParamPitch: return pitchDisplay;
-		default: return nullptr;
+		case kParamLoopSize:
+			return sizeDisplay;
+		case kParamDryWet:
+			return dryWetDisplay;
+		case kParamFxParam:
+			return paramDisplay;
+		case kParamPitch:
+			return pitchDisplay;
+		default:
+			return nullptr;
 	}
 }
 

@@ -73,8 +73,7 @@ public:
 			k = fit;
 		auto* out = static_cast<unsigned char*> (dst);
 		for (uint32_t i = 0; i < k; ++i)
-			std::memcpy (out + i * sizeof (NoteRecord), &records[(t + i) % kSlots],
-			             sizeof (NoteRecord));
+			std::memcpy (out + i * sizeof (NoteRecord), &records[(t + i) % kSlots], sizeof (NoteRecord));
 		taken.store (t + k, std::memory_order_release);
 		return static_cast<int> (k * sizeof (NoteRecord));
 	}

@@ -39,446 +39,471 @@ namespace vamplet {
 
 // Playback speed for a normalised pitch value: one octave either way, 0 -> 0.5, 0.5 -> 1,
 // 1 -> 2, in single precision. The control and its automation track both go through here.
-constexpr float kPitchRangeSemitones = 12.0f;  // each way from the middle
+constexpr float kPitchRangeSemitones = 12.0f; // each way from the middle
 constexpr float kSemitonesPerOctave = 12.0f;
-inline float pitchRatioFor(float value) {
-  return std::pow(2.0f, (value - 0.5f) * 2.0f * kPitchRangeSemitones / kSemitonesPerOctave);
+inline float pitchRatioFor (float value)
+{
+	return std::pow (2.0f, (value - 0.5f) * 2.0f * kPitchRangeSemitones / kSemitonesPerOctave);
 }
 
 // The host's transport values, written by the processor before each block. The time
 // signature is taken but not used: the grid counts every bar as four beats.
-struct HostTimeInfo {
-  bool playing = false;
-  bool timeInfoValid = false;
-  bool cycleActive = false;
-  bool ppqPosValid = false;
-  bool tempoValid = false;
-  double tempo = kDefaultTempo;
-  double timeSigNumerator = 4.0;
-  double timeSigDenominator = 4.0;
-  int64_t samplePos = 0;
-  double ppqPos = 0.0;
-  double sampleRate = kDefaultSampleRate;
-  double samplesPerBeat = kDefaultSamplesPerBeat;
-  double cycleStartPos = 0.0;
-  double cycleEndPos = 0.0;
+struct HostTimeInfo
+{
+	bool playing = false;
+	bool timeInfoValid = false;
+	bool cycleActive = false;
+	bool ppqPosValid = false;
+	bool tempoValid = false;
+	double tempo = kDefaultTempo;
+	double timeSigNumerator = 4.0;
+	double timeSigDenominator = 4.0;
+	int64_t samplePos = 0;
+	double ppqPos = 0.0;
+	double sampleRate = kDefaultSampleRate;
+	double samplesPerBeat = kDefaultSamplesPerBeat;
+	double cycleStartPos = 0.0;
+	double cycleEndPos = 0.0;
 };
 
 // A parameter's start value (params/parameters.h) in the width the engine keeps it.
-constexpr float startFloat(int id) { return static_cast<float>(kParams[id].startValue); }
+constexpr float startFloat (int id)
+{
+	return static_cast<float> (kParams[id].startValue);
+}
 
 // The loop slot's settings; the controls start at their described start values.
-struct Loop {
-  bool active = false;
-  double length = kDefaultSamplesPerBeat;  // samples, from sizeValue through the loop-size table
-  float sizeValue = startFloat(kParamLoopSize);
-  double pitchRatio = 1.0;  // for the pitch start value 0.5
-  float pitchValue = startFloat(kParamPitch);
-  bool reverse = switchOn(kParams[kParamReverse].startValue);
-  bool fxOn = switchOn(kParams[kParamFxOn].startValue);
-  int32_t id = 0;
-  int32_t fxId = static_cast<int32_t>(static_cast<float>(kEffectIndexScale) * startFloat(kParamFxId));
-  float fxIdValue = startFloat(kParamFxId);
-  float dryWet = startFloat(kParamDryWet);
-  float param = startFloat(kParamFxParam);
-  float freePitch = startFloat(kParamFreePitch);  // any value other than 0 means on
+struct Loop
+{
+	bool active = false;
+	double length = kDefaultSamplesPerBeat; // samples, from sizeValue through the loop-size table
+	float sizeValue = startFloat (kParamLoopSize);
+	double pitchRatio = 1.0; // for the pitch start value 0.5
+	float pitchValue = startFloat (kParamPitch);
+	bool reverse = switchOn (kParams[kParamReverse].startValue);
+	bool fxOn = switchOn (kParams[kParamFxOn].startValue);
+	int32_t id = 0;
+	int32_t fxId =
+	    static_cast<int32_t> (static_cast<float> (kEffectIndexScale) * startFloat (kParamFxId));
+	float fxIdValue = startFloat (kParamFxId);
+	float dryWet = startFloat (kParamDryWet);
+	float param = startFloat (kParamFxParam);
+	float freePitch = startFloat (kParamFreePitch); // any value other than 0 means on
 };
 
-class VampletFX {
- public:
-  // Capture and loop buffers hold one bar at the slowest tempo a loop keeps whole at its rate
-  // (slower tempos halve the loop until it fits), sized for at least 48 kHz and at most 2^23
-  // samples per channel; a rate that is no usable number gets the size for 192 kHz.
-  static constexpr double kSlowestWholeLoopTempo = 20.0;
-  static constexpr double kSmallestBufferRate = 48000.0;
-  static constexpr double kFallbackBufferRate = 192000.0;
-  static constexpr int32_t kBufferLength = 8388608;  // the largest buffer, samples per channel
-  static int32_t bufferLengthFor(double rate);
-  static constexpr int kScopeSize = 16384;
+class VampletFX
+{
+public:
+	// Capture and loop buffers hold one bar at the slowest tempo a loop keeps whole at its rate
+	// (slower tempos halve the loop until it fits), sized for at least 48 kHz and at most 2^23
+	// samples per channel; a rate that is no usable number gets the size for 192 kHz.
+	static constexpr double kSlowestWholeLoopTempo = 20.0;
+	static constexpr double kSmallestBufferRate = 48000.0;
+	static constexpr double kFallbackBufferRate = 192000.0;
+	static constexpr int32_t kBufferLength = 8388608; // the largest buffer, samples per channel
+	static int32_t bufferLengthFor (double rate);
+	static constexpr int kScopeSize = 16384;
 
-  VampletFX();
-  ~VampletFX();
-  VampletFX(const VampletFX&) = delete;
-  VampletFX& operator=(const VampletFX&) = delete;
+	VampletFX ();
+	~VampletFX ();
+	VampletFX (const VampletFX&) = delete;
+	VampletFX& operator= (const VampletFX&) = delete;
 
-  // ---- Life cycle (not on the audio thread) ----
-  // Allocates the capture and loop buffers once, and the conversion buffers when they are
-  // missing or the block size changed. Contents and loop state survive later calls.
-  void resume(double sampleRate, int maxBlockSize);
-  void suspend();
-  void setSampleRate(double rate);
-  void setBlockSize(int size);
+	// ---- Life cycle (not on the audio thread) ----
+	// Allocates the capture and loop buffers once, and the conversion buffers when they are
+	// missing or the block size changed. Contents and loop state survive later calls.
+	void resume (double sampleRate, int maxBlockSize);
+	void suspend ();
+	void setSampleRate (double rate);
+	void setBlockSize (int size);
 
-  // ---- Parameters ----
-  // Values are normalised: clamped into [0, 1]. A NaN counts as "on" for the switches of the
-  // parameter description and leaves continuous controls as they were.
-  void setParameter(int id, double value);
-  double getParameter(int id) const;
-  void setSyncValue(Loop* loop, double value);
-  void adjustLoopSize();
+	// ---- Parameters ----
+	// Values are normalised: clamped into [0, 1]. A NaN counts as "on" for the switches of the
+	// parameter description and leaves continuous controls as they were.
+	void setParameter (int id, double value);
+	double getParameter (int id) const;
+	void setSyncValue (Loop* loop, double value);
+	void adjustLoopSize ();
 
-  void handleLoop(int id, float value);
-  void handleValue(int id, double value);
-  void handlePitch(int id, float value);
-  void handleReverse(int id, float value);
-  void handleFx(int id, float value);
-  void handleFxId(int id, float value);
-  void handleParam(int id, double value);
-  void handleDryWet(int id, double value);
-  void handleFreePitch(int id, double value);
+	void handleLoop (int id, float value);
+	void handleValue (int id, double value);
+	void handlePitch (int id, float value);
+	void handleReverse (int id, float value);
+	void handleFx (int id, float value);
+	void handleFxId (int id, float value);
+	void handleParam (int id, double value);
+	void handleDryWet (int id, double value);
+	void handleFreePitch (int id, double value);
 
-  // ---- State chunk (params/statechunk.h: version 1, count 14, 14 doubles in ID order) ----
-  // Returns the size; *data is a malloc block the caller releases with free().
-  int32_t getChunk(void** data, bool isPreset);
-  // What getParameter(id) returns after setParameter(id, value) on an engine whose
-  // getParameter(id) returned current: the mapping of the table above, without an engine.
-  static double storedParameter(int id, double value, double current);
-  // Applies the values wholly inside `size` bytes, at most 14, through setParameter.
-  // Null data or size < 8 applies nothing and returns 0; otherwise returns 1.
-  int32_t setChunk(void* data, int size, bool isPreset);
-  // Applies values parsed by parseChunk (IDs 0..count-1) through setParameter. Same thread
-  // rules as setParameter: the audio thread, or while no block is being processed.
-  void applyChunkValues(const double* values, int count);
+	// ---- State chunk (params/statechunk.h: version 1, count 14, 14 doubles in ID order) ----
+	// Returns the size; *data is a malloc block the caller releases with free().
+	int32_t getChunk (void** data, bool isPreset);
+	// What getParameter(id) returns after setParameter(id, value) on an engine whose
+	// getParameter(id) returned current: the mapping of the table above, without an engine.
+	static double storedParameter (int id, double value, double current);
+	// Applies the values wholly inside `size` bytes, at most 14, through setParameter.
+	// Null data or size < 8 applies nothing and returns 0; otherwise returns 1.
+	int32_t setChunk (void* data, int size, bool isPreset);
+	// Applies values parsed by parseChunk (IDs 0..count-1) through setParameter. Same thread
+	// rules as setParameter: the audio thread, or while no block is being processed.
+	void applyChunkValues (const double* values, int count);
 
-  // ---- Oscilloscope ring (audio thread writes, UI-thread timer reads) ----
-  // Copies up to `capacity` unread display bytes (oldest first) into dst, advances the read
-  // index past them and returns how many were copied. Never blocks; safe concurrently with
-  // process(). Call from one consumer thread only. While the transport stands the engine
-  // writes one zero byte per sample (silence), never touching bytes not yet read.
-  int readScope(int8_t* dst, int capacity);
+	// ---- Oscilloscope ring (audio thread writes, UI-thread timer reads) ----
+	// Copies up to `capacity` unread display bytes (oldest first) into dst, advances the read
+	// index past them and returns how many were copied. Never blocks; safe concurrently with
+	// process(). Call from one consumer thread only. While the transport stands the engine
+	// writes one zero byte per sample (silence), never touching bytes not yet read.
+	int readScope (int8_t* dst, int capacity);
 
-  // ---- Audio (audio thread) ----
-  // Blocks longer than blockSize are left unprocessed. process() converts through the
-  // conversion buffers and writes back only the outputs (input and output may be one buffer).
-  void process(float** inputs, float** outputs, int n);
-  void processDouble(double** inputs, double** outputs, int n);
-  void processVampletFX(double** inputs, double** outputs, int n);
+	// ---- Audio (audio thread) ----
+	// Blocks longer than blockSize are left unprocessed. process() converts through the
+	// conversion buffers and writes back only the outputs (input and output may be one buffer).
+	void process (float** inputs, float** outputs, int n);
+	void processDouble (double** inputs, double** outputs, int n);
+	void processVampletFX (double** inputs, double** outputs, int n);
 
-  // ---- Transport (audio thread) ----
-  // Takes `hostTime` into the engine at the start of a block; false when the block's values
-  // were ignored (pre-roll before the song start).
-  bool processVstTimeInfo(int blockLength);
-  void hostSequencerPlay();
-  void hostSequencerStop();
-  // Moves the playing loop to a musical position in quarter notes.
-  void setPhase(double ppq);
+	// ---- Transport (audio thread) ----
+	// Takes `hostTime` into the engine at the start of a block; false when the block's values
+	// were ignored (pre-roll before the song start).
+	bool processVstTimeInfo (int blockLength);
+	void hostSequencerPlay ();
+	void hostSequencerStop ();
+	// Moves the playing loop to a musical position in quarter notes.
+	void setPhase (double ppq);
 
-  // ---- Loop starts and changes (audio thread) ----
-  // Starts the loop from the last loop length of captured audio.
-  void copyLoop();
-  // Starts the loop in phase with the grid, `offset` samples into it.
-  void copyLoop2(unsigned long long offset);
-  // Applies a changed length, direction or effect to the playing loop.
-  void changeLoop();
-  // Starts the loop in phase with the grid, `offset` samples into it, from captured audio only:
-  // the last loop length of capture, placed so that loop index i is phase i of the grid. For
-  // loops that play backwards or faster than they record.
-  void copyLoopAligned(unsigned long long offset);
+	// ---- Loop starts and changes (audio thread) ----
+	// Starts the loop from the last loop length of captured audio.
+	void copyLoop ();
+	// Starts the loop in phase with the grid, `offset` samples into it.
+	void copyLoop2 (unsigned long long offset);
+	// Applies a changed length, direction or effect to the playing loop.
+	void changeLoop ();
+	// Starts the loop in phase with the grid, `offset` samples into it, from captured audio only:
+	// the last loop length of capture, placed so that loop index i is phase i of the grid. For
+	// loops that play backwards or faster than they record.
+	void copyLoopAligned (unsigned long long offset);
 
-  // ---- Set-up and transport view ----
-  int32_t numOutputChannels = 2;
-  int32_t numInputChannels = 2;
-  double sampleRate = kDefaultSampleRate;
-  int32_t blockSize = 256;
-  double tempo = kDefaultTempo;
-  bool transportPlaying = false;
-  HostTimeInfo hostTime;
-  double loopOnThreshold = 0.5;
-  double lastOutputLeft = 0.0;
-  double lastOutputRight = 0.0;
-  // Conversion buffers for single-precision blocks: two channels of blockSize doubles each,
-  // null until resume.
-  double* floatInputBuffers[2] = {nullptr, nullptr};
-  double* floatOutputBuffers[2] = {nullptr, nullptr};
+	// ---- Set-up and transport view ----
+	int32_t numOutputChannels = 2;
+	int32_t numInputChannels = 2;
+	double sampleRate = kDefaultSampleRate;
+	int32_t blockSize = 256;
+	double tempo = kDefaultTempo;
+	bool transportPlaying = false;
+	HostTimeInfo hostTime;
+	double loopOnThreshold = 0.5;
+	double lastOutputLeft = 0.0;
+	double lastOutputRight = 0.0;
+	// Conversion buffers for single-precision blocks: two channels of blockSize doubles each,
+	// null until resume.
+	double* floatInputBuffers[2] = {nullptr, nullptr};
+	double* floatOutputBuffers[2] = {nullptr, nullptr};
 
-  // ---- Buffers and loop position ----
-  float* captureBuffer[2] = {nullptr, nullptr};
-  int32_t captureLength = 0;
-  int32_t captureWriteIndex = 0;
-  float* loopBuffer[2] = {nullptr, nullptr};
-  int32_t loopBufferLength = 0;
-  double playPosition = 0.0;
-  double playSpeed = 1.0;
-  bool cycleActive = false;
-  double beatLength = kDefaultSamplesPerBeat;
-  double ppqPosition = 0.0;
-  double cycleStart = 0.0;
-  double cycleEnd = 0.0;
-  bool loopPlaying = false;
-  bool changePending = false;
-  bool stopPending = false;
-  double currentLength = kDefaultSamplesPerBeat;
-  double loopStart = 0.0;
-  double loopEnd = 0.0;
-  bool recording = false;
-  int32_t recordIndex = 0;
-  Loop slot;
-  Loop* currentLoop = nullptr;
-  bool firstTimeInfo = true;
-  bool reverseActive = false;
-  int32_t playDirection = 1;
-  bool startPending = false;
-  bool stopRequested = false;
-  // A loop restarted by the transport between grid lines plays the live input up to the next
-  // grid line and records itself afresh from there, so its passes keep to the grid.
-  bool liveUntilGridLine = false;
+	// ---- Buffers and loop position ----
+	float* captureBuffer[2] = {nullptr, nullptr};
+	int32_t captureLength = 0;
+	int32_t captureWriteIndex = 0;
+	float* loopBuffer[2] = {nullptr, nullptr};
+	int32_t loopBufferLength = 0;
+	double playPosition = 0.0;
+	double playSpeed = 1.0;
+	bool cycleActive = false;
+	double beatLength = kDefaultSamplesPerBeat;
+	double ppqPosition = 0.0;
+	double cycleStart = 0.0;
+	double cycleEnd = 0.0;
+	bool loopPlaying = false;
+	bool changePending = false;
+	bool stopPending = false;
+	double currentLength = kDefaultSamplesPerBeat;
+	double loopStart = 0.0;
+	double loopEnd = 0.0;
+	bool recording = false;
+	int32_t recordIndex = 0;
+	Loop slot;
+	Loop* currentLoop = nullptr;
+	bool firstTimeInfo = true;
+	bool reverseActive = false;
+	int32_t playDirection = 1;
+	bool startPending = false;
+	bool stopRequested = false;
+	// A loop restarted by the transport between grid lines plays the live input up to the next
+	// grid line and records itself afresh from there, so its passes keep to the grid.
+	bool liveUntilGridLine = false;
 
-  // ---- Further position and control values ----
-  double barPhase = 0.0;
-  bool lengthNeedsUpdate = false;
-  double bypassValue = kParams[kParamBypass].startValue;
-  float loopSwitchValue = startFloat(kParamLoop);
-  int8_t scopeBuffer[kScopeSize] = {};
-  std::atomic<int32_t> scopeWriteIndex{0};
-  std::atomic<int32_t> scopeReadIndex{0};
-  bool fxChangeFadePending = false;
-  float knobSpeed = startFloat(kParamKnobSpeed);
-  float tripletGrid = switchOn(kParams[kParamTriplet].startValue) ? 1.0f : 0.0f;
-  float fastSync = switchOn(kParams[kParamFastSync].startValue) ? 1.0f : 0.0f;
-  int64_t lastSamplePos = 0;
-  int32_t lastBlockLength = 0;
-  double positionInBeat = 0.0;
+	// ---- Further position and control values ----
+	double barPhase = 0.0;
+	bool lengthNeedsUpdate = false;
+	double bypassValue = kParams[kParamBypass].startValue;
+	float loopSwitchValue = startFloat (kParamLoop);
+	int8_t scopeBuffer[kScopeSize] = {};
+	std::atomic<int32_t> scopeWriteIndex {0};
+	std::atomic<int32_t> scopeReadIndex {0};
+	bool fxChangeFadePending = false;
+	float knobSpeed = startFloat (kParamKnobSpeed);
+	float tripletGrid = switchOn (kParams[kParamTriplet].startValue) ? 1.0f : 0.0f;
+	float fastSync = switchOn (kParams[kParamFastSync].startValue) ? 1.0f : 0.0f;
+	int64_t lastSamplePos = 0;
+	int32_t lastBlockLength = 0;
+	double positionInBeat = 0.0;
 
-  // ---- De-click crossfades (each runs while position < size - 1) ----
-  Crossfader2 stopFade;            // loop stop on a beat: last output -> dry input
-  Crossfader2 startFade;           // loop start: live input -> loop
-  Crossfader2 wrapFade;            // play position wraps at the loop end (or start, backwards)
-  Crossfader2 transportStopFade;   // transport stops while the loop plays
-  Crossfader2 transportStartFade;  // transport starts with the loop on: silence -> loop
-  Crossfader2 changeFade;          // a change moves the play position; effect changes
+	// ---- De-click crossfades (each runs while position < size - 1) ----
+	Crossfader2 stopFade;           // loop stop on a beat: last output -> dry input
+	Crossfader2 startFade;          // loop start: live input -> loop
+	Crossfader2 wrapFade;           // play position wraps at the loop end (or start, backwards)
+	Crossfader2 transportStopFade;  // transport stops while the loop plays
+	Crossfader2 transportStartFade; // transport starts with the loop on: silence -> loop
+	Crossfader2 changeFade;         // a change moves the play position; effect changes
 
-  // ---- Loop effects (vampletfx_effects.cpp) ----
-  // Effect numbers, as parameter 5 selects them.
-  enum LoopEffect : int32_t {
-    kFxGate = 0,
-    kFxBitReducer,
-    kFxAutopan,
-    kFxHipass,
-    kFxPhaser,
-    kFxTimeExpand,
-    kFxReverb,
-    kFxDelay,
-    kNumLoopEffects
-  };
-  static_assert(kNumLoopEffects == kNumEffects, "one effect name per loop effect");
-  // The autopan period in samples for a "param" value: two beats down to a thirty-second of a
-  // bar in halving steps (never 0); 22,050 for a value off the table.
-  uint64_t setAutopanRate(double value);
+	// ---- Loop effects (vampletfx_effects.cpp) ----
+	// Effect numbers, as parameter 5 selects them.
+	enum LoopEffect : int32_t
+	{
+		kFxGate = 0,
+		kFxBitReducer,
+		kFxAutopan,
+		kFxHipass,
+		kFxPhaser,
+		kFxTimeExpand,
+		kFxReverb,
+		kFxDelay,
+		kNumLoopEffects
+	};
+	static_assert (kNumLoopEffects == kNumEffects, "one effect name per loop effect");
+	// The autopan period in samples for a "param" value: two beats down to a thirty-second of a
+	// bar in halving steps (never 0); 22,050 for a value off the table.
+	uint64_t setAutopanRate (double value);
 
-  GrainClock grains;  // the time-expansion read position; runs under every playing loop
-  uint64_t autopanPeriod = 0;   // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
-  float autopanPeriodParam = -1.0f;
-  double autopanPeriodBeat = 0.0;
-  CHighLifeFilter hipassLeft, hipassRight;
-  CParamSmooth cutoffSmoother{4.0f, 44100.0f};
-  CParamSmooth resonanceSmoother{4.0f, 44100.0f};
+	GrainClock grains;          // the time-expansion read position; runs under every playing loop
+	uint64_t autopanPeriod = 0; // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
+	float autopanPeriodParam = -1.0f;
+	double autopanPeriodBeat = 0.0;
+	CHighLifeFilter hipassLeft, hipassRight;
+	CParamSmooth cutoffSmoother {4.0f, 44100.0f};
+	CParamSmooth resonanceSmoother {4.0f, 44100.0f};
 
-  LoopGate gate;
-  BitReducer bitReducer;
-  AutoPan autopan;
-  Phaser phaser;
-  revmodel reverb;
-  Delay delay{88200};
+	LoopGate gate;
+	BitReducer bitReducer;
+	AutoPan autopan;
+	Phaser phaser;
+	revmodel reverb;
+	Delay delay {88200};
 
-  // ---- Automation recorder (vampletfx_recorder.cpp; audio thread, or no block running) ----
-  // Tracks of the step sequencer and the control each one can take the place of.
-  enum AutomationTrack : int { kTrackLoopSize = 0, kTrackDryWet, kTrackParam, kTrackPitch, kAutomationTracks };
-  // Each track's default is the start value of the control it stands in for.
-  static constexpr double kAutomationDefaults[kAutomationTracks] = {
-      kParams[kParamLoopSize].startValue, kParams[kParamDryWet].startValue, kParams[kParamFxParam].startValue,
-      kParams[kParamPitch].startValue};
-  // Enables the loop-size track for v = 0 when it holds recorded data.
-  void handleRecall(double v);
-  // Clear every track (or the loop-size track only), then take the loop length from the slot.
-  void clearAllAutomation();
-  void clearCurrentAutomation();
-  // Save and restore the four tracks: step values, speed, enabled and empty flags. Restored
-  // tracks are marked loaded, so the first hand change of their control keeps them enabled.
-  void copyStepSequencerToData(LoopSequencerData& data);
-  void copyStepSequencerFromData(const LoopSequencerData& data);
-  // The loop-size track's length in samples for a normalised value; the triplet grid
-  // (parameter 12) selects the finer table with thirds of a beat.
-  double getSyncValue(double value) const;
-  // Inputs of the effect stage: the control's value, or an enabled track's in its place.
-  float automatedParam(float param) const;
-  float automatedDryWet(float dryWet) const;
+	// ---- Automation recorder (vampletfx_recorder.cpp; audio thread, or no block running) ----
+	// Tracks of the step sequencer and the control each one can take the place of.
+	enum AutomationTrack : int
+	{
+		kTrackLoopSize = 0,
+		kTrackDryWet,
+		kTrackParam,
+		kTrackPitch,
+		kAutomationTracks
+	};
+	// Each track's default is the start value of the control it stands in for.
+	static constexpr double kAutomationDefaults[kAutomationTracks] = {
+	    kParams[kParamLoopSize].startValue, kParams[kParamDryWet].startValue,
+	    kParams[kParamFxParam].startValue, kParams[kParamPitch].startValue};
+	// Enables the loop-size track for v = 0 when it holds recorded data.
+	void handleRecall (double v);
+	// Clear every track (or the loop-size track only), then take the loop length from the slot.
+	void clearAllAutomation ();
+	void clearCurrentAutomation ();
+	// Save and restore the four tracks: step values, speed, enabled and empty flags. Restored
+	// tracks are marked loaded, so the first hand change of their control keeps them enabled.
+	void copyStepSequencerToData (LoopSequencerData& data);
+	void copyStepSequencerFromData (const LoopSequencerData& data);
+	// The loop-size track's length in samples for a normalised value; the triplet grid
+	// (parameter 12) selects the finer table with thirds of a beat.
+	double getSyncValue (double value) const;
+	// Inputs of the effect stage: the control's value, or an enabled track's in its place.
+	float automatedParam (float param) const;
+	float automatedDryWet (float dryWet) const;
 
-  StepSequencer sequencer;  // for the loop slot (id 0)
-  // The last value taken from each track (the defaults from construction on).
-  double automationValue[kAutomationTracks] = {};
+	StepSequencer sequencer; // for the loop slot (id 0)
+	// The last value taken from each track (the defaults from construction on).
+	double automationValue[kAutomationTracks] = {};
 
-  // ---- MIDI note triggering and the assign table ----
-  void startProcessMIDI();
-  void noteOn(int pitch, int velocity, int sampleOffset);
-  void noteOff(int pitch, int velocity, int sampleOffset);
-  void endProcessMIDI();
-  void addNoteOn(int pitch, int velocity, int sampleOffset);
-  void addNoteOff(int pitch, int velocity, int sampleOffset);
-  void setSampleIdToAssign(int slot);
-  void clearMidiAssign(int slot);
-  // Learn, clear and reset change the table and mark what they changed; the plug-in writes the
-  // marked entries back to the table file.
-  void resetMidiAssign(int);
+	// ---- MIDI note triggering and the assign table ----
+	void startProcessMIDI ();
+	void noteOn (int pitch, int velocity, int sampleOffset);
+	void noteOff (int pitch, int velocity, int sampleOffset);
+	void endProcessMIDI ();
+	void addNoteOn (int pitch, int velocity, int sampleOffset);
+	void addNoteOff (int pitch, int velocity, int sampleOffset);
+	void setSampleIdToAssign (int slot);
+	void clearMidiAssign (int slot);
+	// Learn, clear and reset change the table and mark what they changed; the plug-in writes the
+	// marked entries back to the table file.
+	void resetMidiAssign (int);
 
-  // Notes for the editor, drained by the processor's timer (user-interface thread).
-  NoteList pendingNotes;
-  // Which slot each note drives; the defaults until the plug-in hands the file's table over.
-  MidiAssignTable midiAssign;
-  bool learnMode = false;
-  int32_t learnSlot = -1;
+	// Notes for the editor, drained by the processor's timer (user-interface thread).
+	NoteList pendingNotes;
+	// Which slot each note drives; the defaults until the plug-in hands the file's table over.
+	MidiAssignTable midiAssign;
+	bool learnMode = false;
+	int32_t learnSlot = -1;
 
- private:
-  // ---- The block's samples (vampletfx_audio.cpp) ----
-  // The block's channels: with one input (output) channel both sides read (write) channel 0.
-  struct BlockIo {
-    const double* inL;
-    const double* inR;
-    double* outL;
-    double* outR;
-  };
-  // The beat clock in a block: whole samples since the song start, the bar, the host's cycle,
-  // and the first sample at which the automation has anything to do.
-  struct BlockClock {
-    uint64_t songPosition = 0;
-    uint64_t bar = 0;
-    bool startsOnBeat = false;  // every sample of the block counts as a beat
-    bool cycleWraps = false;
-    uint64_t cycleStart = 0;
-    uint64_t cycleEnd = 0;
-    int nextIntake = 0;
-  };
-  // Up to kSpanLength loop samples between the loop's events, rendered in three passes: the
-  // loop read (with the capture, the live recording and the clocks), the effect stage, the
-  // de-click fades and the output.
-  static constexpr int kSpanLength = 64;
-  struct LoopSpan {
-    double plainLeft[kSpanLength];   // the loop as read
-    double plainRight[kSpanLength];
-    double left[kSpanLength];        // what the effect works on (the loop, the grains or the
-    double right[kSpanLength];       // held samples), then its result mixed with the loop
-    double position[kSpanLength];    // the play position of each sample
-  };
-  // What stays fixed for the loop's samples between events.
-  struct LoopSetup {
-    GrainClock::Bounds grainBounds;
-    double speed = 1.0;    // the speed heard (the grain clock's)
-    double advance = 1.0;  // the play position's step (the bit reducer plays 2.0 at 1.99)
-    int direction = 1;
-    double bar = 0.0;
-    uint64_t recordLimit = 0;  // live recording ends at two bars
-    int32_t lastIndex = 0;
-    bool effect = false;
-    int32_t source = -1;  // an effect that reads the loop elsewhere (time expansion, bit reducer)
-    int32_t hold = 1;     // the bit reducer's hold length
-  };
-  // The loop position state, kept in locals while a span is read.
-  struct LoopCursor {
-    double play;
-    double barPhase;
-    GrainClock grains;
-    int32_t recordIndex;
-    bool recording;
-  };
+private:
+	// ---- The block's samples (vampletfx_audio.cpp) ----
+	// The block's channels: with one input (output) channel both sides read (write) channel 0.
+	struct BlockIo
+	{
+		const double* inL;
+		const double* inR;
+		double* outL;
+		double* outR;
+	};
+	// The beat clock in a block: whole samples since the song start, the bar, the host's cycle,
+	// and the first sample at which the automation has anything to do.
+	struct BlockClock
+	{
+		uint64_t songPosition = 0;
+		uint64_t bar = 0;
+		bool startsOnBeat = false; // every sample of the block counts as a beat
+		bool cycleWraps = false;
+		uint64_t cycleStart = 0;
+		uint64_t cycleEnd = 0;
+		int nextIntake = 0;
+	};
+	// Up to kSpanLength loop samples between the loop's events, rendered in three passes: the
+	// loop read (with the capture, the live recording and the clocks), the effect stage, the
+	// de-click fades and the output.
+	static constexpr int kSpanLength = 64;
+	struct LoopSpan
+	{
+		double plainLeft[kSpanLength]; // the loop as read
+		double plainRight[kSpanLength];
+		double left[kSpanLength];     // what the effect works on (the loop, the grains or the
+		double right[kSpanLength];    // held samples), then its result mixed with the loop
+		double position[kSpanLength]; // the play position of each sample
+	};
+	// What stays fixed for the loop's samples between events.
+	struct LoopSetup
+	{
+		GrainClock::Bounds grainBounds;
+		double speed = 1.0;   // the speed heard (the grain clock's)
+		double advance = 1.0; // the play position's step (the bit reducer plays 2.0 at 1.99)
+		int direction = 1;
+		double bar = 0.0;
+		uint64_t recordLimit = 0; // live recording ends at two bars
+		int32_t lastIndex = 0;
+		bool effect = false;
+		int32_t source = -1; // an effect that reads the loop elsewhere (time expansion, bit reducer)
+		int32_t hold = 1;    // the bit reducer's hold length
+	};
+	// The loop position state, kept in locals while a span is read.
+	struct LoopCursor
+	{
+		double play;
+		double barPhase;
+		GrainClock grains;
+		int32_t recordIndex;
+		bool recording;
+	};
 
-  void passThroughStopped(const BlockIo& io, int n);
-  BlockClock startBlockClock();
-  // One sample with every decision, in order: automation intake, capture, fast-sync start, beat
-  // (stop, start, change), the dry or loop sample, the clock.
-  void processEventSample(const BlockIo& io, int i, BlockClock& clock);
-  void captureInput(double left, double right) {
-    if (captureWriteIndex >= captureLength) captureWriteIndex = 0;
-    captureBuffer[0][captureWriteIndex] = static_cast<float>(left);
-    captureBuffer[1][captureWriteIndex] = static_cast<float>(right);
-    ++captureWriteIndex;
-  }
-  void startFastSync(const BlockClock& clock);
-  // Steps the position in the beat; true on a beat.
-  bool beatTest(const BlockClock& clock);
-  void handleBeat(bool onBeat, const BlockClock& clock);
-  void renderDrySample(const BlockIo& io, int i);
-  // The loop's events at this sample (the end of the live pass, the wraps, the pitch track),
-  // then the sample itself.
-  void renderLoopSample(const BlockIo& io, int i, const BlockClock& clock);
-  void advanceClock(BlockClock& clock, double& inBeat, double& phase);
-  // Samples from i on in which nothing can be decided but a beat, a wrap or the end of a live
-  // pass (the runs stop before those); 0 when sample i needs every decision.
-  int quietRunLength(int i, int n, const BlockClock& clock) const;
-  // Runs of the dry and the loop path; each returns the samples rendered, stopping before a beat
-  // with a decision waiting or a wrap.
-  int renderDryRun(const BlockIo& io, int i, int count, BlockClock& clock);
-  int renderLoopRun(const BlockIo& io, int i, int count, BlockClock& clock);
-  LoopSetup loopSetup(const BlockClock& clock, double speed) const;
-  LoopCursor loadCursor() const;
-  void storeCursor(const LoopCursor& cursor);
-  // One loop sample into span slot k: live recording, the bar-phase fold, the read, the grain
-  // clock, the effect's source, the positions moved on.
-  void readLoopSample(LoopSpan& span, int k, double inL, double inR, LoopCursor& cursor, const LoopSetup& setup);
-  // The effect stage: replaces span.left/right by the chosen effect mixed against the plain
-  // loop by dry/wet.
-  void applyLoopEffect(LoopSpan& span, int count);
-  // The de-click fades, the output and the last output pair.
-  void writeLoopOutput(const BlockIo& io, int i, const LoopSpan& span, int count);
+	void passThroughStopped (const BlockIo& io, int n);
+	BlockClock startBlockClock ();
+	// One sample with every decision, in order: automation intake, capture, fast-sync start, beat
+	// (stop, start, change), the dry or loop sample, the clock.
+	void processEventSample (const BlockIo& io, int i, BlockClock& clock);
+	void captureInput (double left, double right)
+	{
+		if (captureWriteIndex >= captureLength)
+			captureWriteIndex = 0;
+		captureBuffer[0][captureWriteIndex] = static_cast<float> (left);
+		captureBuffer[1][captureWriteIndex] = static_cast<float> (right);
+		++captureWriteIndex;
+	}
+	void startFastSync (const BlockClock& clock);
+	// Steps the position in the beat; true on a beat.
+	bool beatTest (const BlockClock& clock);
+	void handleBeat (bool onBeat, const BlockClock& clock);
+	void renderDrySample (const BlockIo& io, int i);
+	// The loop's events at this sample (the end of the live pass, the wraps, the pitch track),
+	// then the sample itself.
+	void renderLoopSample (const BlockIo& io, int i, const BlockClock& clock);
+	void advanceClock (BlockClock& clock, double& inBeat, double& phase);
+	// Samples from i on in which nothing can be decided but a beat, a wrap or the end of a live
+	// pass (the runs stop before those); 0 when sample i needs every decision.
+	int quietRunLength (int i, int n, const BlockClock& clock) const;
+	// Runs of the dry and the loop path; each returns the samples rendered, stopping before a beat
+	// with a decision waiting or a wrap.
+	int renderDryRun (const BlockIo& io, int i, int count, BlockClock& clock);
+	int renderLoopRun (const BlockIo& io, int i, int count, BlockClock& clock);
+	LoopSetup loopSetup (const BlockClock& clock, double speed) const;
+	LoopCursor loadCursor () const;
+	void storeCursor (const LoopCursor& cursor);
+	// One loop sample into span slot k: live recording, the bar-phase fold, the read, the grain
+	// clock, the effect's source, the positions moved on.
+	void readLoopSample (LoopSpan& span, int k, double inL, double inR, LoopCursor& cursor,
+	                     const LoopSetup& setup);
+	// The effect stage: replaces span.left/right by the chosen effect mixed against the plain
+	// loop by dry/wet.
+	void applyLoopEffect (LoopSpan& span, int count);
+	// The de-click fades, the output and the last output pair.
+	void writeLoopOutput (const BlockIo& io, int i, const LoopSpan& span, int count);
 
-  struct FreeDeleter {
-    void operator()(void* p) const;
-  };
-  // Samples below which a new loop length is doubled so a wrap fade fits in one pass.
-  int32_t minimumLoopLength() const;
-  // Scope ring producer side (audio thread).
-  void writeScopeSilence(int n);
-  void writeScope(const double* left, const double* right, int n);
-  // Halves currentLength until it fits the capture ring; returns it as a whole number of
-  // samples, at least 1 (a safe modulus).
-  int64_t fitLoopLength();
-  // The capture index a loop copy ends at: the newest captured sample, which the copy leaves out.
-  int64_t captureEnd() const;
-  // The play head `offset` samples into a freshly copied loop (bar phase and grain position
-  // with it), the direction from the slot, live recording from loop index `recordFrom` on.
-  void enterLoopAt(int64_t offset, int64_t recordFrom);
-  // Copies the `count` captured samples before capture index `end` (wrapping) to loop index
-  // `to`.
-  void copyFromCapture(int64_t end, int64_t count, int64_t to = 0);
-  // Loads a crossfader with the last output pair and starts it.
-  void startFadeFromLastOutput(Crossfader2& fade);
-  // Ends every de-click fade at once: a fade left running when the loop or the transport
-  // stops would otherwise play its long-gone value at the next start.
-  void stopAllFades();
-  // Every loop start: no earlier fade, change or effect memory carries into the new loop.
-  void beginLoop();
-  // Starts the loop in phase with the grid at `offset`: forwards at up to normal speed the
-  // first pass plays the live input as it is recorded (copyLoop2); backwards or faster, playback
-  // would overtake the recording, so the loop comes from captured audio (copyLoopAligned).
-  void startInPhase(unsigned long long offset);
-  // True when the loop in the slot plays forwards at no more than normal speed.
-  bool playsBehindRecording() const;
-  // Clears the memories of the reverb and the delay so their tails stay with their loop.
-  void resetEffectMemory();
-  // Automation recorder: track defaults (construction); the step values due at sample i, with
-  // an enabled loop-size track setting the length; the playback speed with an enabled pitch
-  // track in place of `speed`; the restart of a playing loop on a bar line; a hand change of a
-  // control releasing its track; the loop length taken back from the slot.
-  void setAutomationDefaults();
-  void takeAutomation(int i, uint64_t songPosition, uint64_t bar);
-  // The first sample of the block at which takeAutomation has anything to do: 0 while the
-  // loop-size track is enabled (it works at every sample), else the earliest queued step's.
-  int nextAutomationIntake() const;
-  double automatedSpeed(double speed, uint64_t songPosition, uint64_t bar);
-  void restartOnBarLine(uint64_t songPosition, uint64_t bar);
-  void releaseAutomationTrack(int index);
-  void refreshLoopLength();
-  // Effect set-up: the gate and the smoothers for a rate (resume, before the buffers), then the
-  // reverb muted and the delay given the rate (resume, last).
-  void resumeEffects(int32_t rate);
-  void resumeEffectBlocks(double rate);
-  bool buffersReady() const { return captureBuffer[0] && loopBuffer[0]; }
+	struct FreeDeleter
+	{
+		void operator() (void* p) const;
+	};
+	// Samples below which a new loop length is doubled so a wrap fade fits in one pass.
+	int32_t minimumLoopLength () const;
+	// Scope ring producer side (audio thread).
+	void writeScopeSilence (int n);
+	void writeScope (const double* left, const double* right, int n);
+	// Halves currentLength until it fits the capture ring; returns it as a whole number of
+	// samples, at least 1 (a safe modulus).
+	int64_t fitLoopLength ();
+	// The capture index a loop copy ends at: the newest captured sample, which the copy leaves out.
+	int64_t captureEnd () const;
+	// The play head `offset` samples into a freshly copied loop (bar phase and grain position
+	// with it), the direction from the slot, live recording from loop index `recordFrom` on.
+	void enterLoopAt (int64_t offset, int64_t recordFrom);
+	// Copies the `count` captured samples before capture index `end` (wrapping) to loop index
+	// `to`.
+	void copyFromCapture (int64_t end, int64_t count, int64_t to = 0);
+	// Loads a crossfader with the last output pair and starts it.
+	void startFadeFromLastOutput (Crossfader2& fade);
+	// Ends every de-click fade at once: a fade left running when the loop or the transport
+	// stops would otherwise play its long-gone value at the next start.
+	void stopAllFades ();
+	// Every loop start: no earlier fade, change or effect memory carries into the new loop.
+	void beginLoop ();
+	// Starts the loop in phase with the grid at `offset`: forwards at up to normal speed the
+	// first pass plays the live input as it is recorded (copyLoop2); backwards or faster, playback
+	// would overtake the recording, so the loop comes from captured audio (copyLoopAligned).
+	void startInPhase (unsigned long long offset);
+	// True when the loop in the slot plays forwards at no more than normal speed.
+	bool playsBehindRecording () const;
+	// Clears the memories of the reverb and the delay so their tails stay with their loop.
+	void resetEffectMemory ();
+	// Automation recorder: track defaults (construction); the step values due at sample i, with
+	// an enabled loop-size track setting the length; the playback speed with an enabled pitch
+	// track in place of `speed`; the restart of a playing loop on a bar line; a hand change of a
+	// control releasing its track; the loop length taken back from the slot.
+	void setAutomationDefaults ();
+	void takeAutomation (int i, uint64_t songPosition, uint64_t bar);
+	// The first sample of the block at which takeAutomation has anything to do: 0 while the
+	// loop-size track is enabled (it works at every sample), else the earliest queued step's.
+	int nextAutomationIntake () const;
+	double automatedSpeed (double speed, uint64_t songPosition, uint64_t bar);
+	void restartOnBarLine (uint64_t songPosition, uint64_t bar);
+	void releaseAutomationTrack (int index);
+	void refreshLoopLength ();
+	// Effect set-up: the gate and the smoothers for a rate (resume, before the buffers), then the
+	// reverb muted and the delay given the rate (resume, last).
+	void resumeEffects (int32_t rate);
+	void resumeEffectBlocks (double rate);
+	bool buffersReady () const { return captureBuffer[0] && loopBuffer[0]; }
 
-  bool allocateStereo(std::unique_ptr<float, FreeDeleter>& storage, float* (&channels)[2], int32_t& length,
-                      int32_t wanted);
+	bool allocateStereo (std::unique_ptr<float, FreeDeleter>& storage, float* (&channels)[2],
+	                     int32_t& length, int32_t wanted);
 
-  std::unique_ptr<float, FreeDeleter> captureStorage;
-  std::unique_ptr<float, FreeDeleter> loopStorage;
-  std::unique_ptr<double[]> conversionStorage;  // in L, in R, out L, out R
-  int32_t conversionLength = 0;
+	std::unique_ptr<float, FreeDeleter> captureStorage;
+	std::unique_ptr<float, FreeDeleter> loopStorage;
+	std::unique_ptr<double[]> conversionStorage; // in L, in R, out L, out R
+	int32_t conversionLength = 0;
 };
 
-}  // namespace vamplet
+} // namespace vamplet

@@ -17,12 +17,14 @@ namespace vamplet {
 
 namespace {
 // Truncation to an index that stays defined for any double (NaN gives 0).
-inline int32_t toIndex(double v) {
-  if (!(v == v)) return 0;
-  return static_cast<int32_t>(std::clamp(v, -2.0e9, 2.0e9));
+inline int32_t toIndex (double v)
+{
+	if (!(v == v))
+		return 0;
+	return static_cast<int32_t> (std::clamp (v, -2.0e9, 2.0e9));
 }
 
-constexpr uint64_t kAutopanFallback = static_cast<uint64_t>(kDefaultSamplesPerBeat);
+constexpr uint64_t kAutopanFallback = static_cast<uint64_t> (kDefaultSamplesPerBeat);
 
 // High-pass mapping of "param" p to the filter's normalised controls: the cutoff follows
 // (0.75 p)^2, held to [0.01, 1] (0.01 below 0.75 p = 0.1); the resonance rises along
@@ -35,154 +37,183 @@ constexpr float kHipassResonanceCurve = 8.0f;
 constexpr float kHipassResonanceFloor = 0.25f;
 constexpr float kHipassResonanceFall = 0.75f;
 
-}  // namespace
+} // namespace
 
 // ---------------------------------------------------------------------------------------------
 // Set-up
 
-void VampletFX::resumeEffects(int32_t rate) {
-  gate.setSampleRate(rate);
-  // The high-pass controls glide slowly enough that a turned knob does not zip; both restart
-  // from 0.
-  cutoffSmoother.init(60.0f, static_cast<float>(rate));
-  resonanceSmoother.init(80.0f, static_cast<float>(rate));
+void VampletFX::resumeEffects (int32_t rate)
+{
+	gate.setSampleRate (rate);
+	// The high-pass controls glide slowly enough that a turned knob does not zip; both restart
+	// from 0.
+	cutoffSmoother.init (60.0f, static_cast<float> (rate));
+	resonanceSmoother.init (80.0f, static_cast<float> (rate));
 }
 
-void VampletFX::resumeEffectBlocks(double rate) {
-  reverb.mute();
-  delay.setSampleRate(rate);
+void VampletFX::resumeEffectBlocks (double rate)
+{
+	reverb.mute ();
+	delay.setSampleRate (rate);
 }
 
-void VampletFX::resetEffectMemory() {
-  // The reverb's memory is frozen while no loop plays; muted here it cannot return as a ghost.
-  // The delay is switched off: the first delay sample of the new loop switches it on again
-  // with empty lines.
-  reverb.mute();
-  delay.setActive(false);
-  gate.stopGlide();
+void VampletFX::resetEffectMemory ()
+{
+	// The reverb's memory is frozen while no loop plays; muted here it cannot return as a ghost.
+	// The delay is switched off: the first delay sample of the new loop switches it on again
+	// with empty lines.
+	reverb.mute ();
+	delay.setActive (false);
+	gate.stopGlide ();
 }
 
-uint64_t VampletFX::setAutopanRate(double value) {
-  const double scaled = value * kAutopanScale;
-  if (!(scaled > -1.0 && scaled < countOf(kAutopanPeriods))) return kAutopanFallback;
-  const double period = kAutopanPeriods[static_cast<int>(scaled)].beats() * beatLength;
-  // At least one sample: the counter is taken modulo the period.
-  if (!(period >= 1.0)) return 1;
-  return static_cast<uint64_t>(std::min(period, 1.0e18));
+uint64_t VampletFX::setAutopanRate (double value)
+{
+	const double scaled = value * kAutopanScale;
+	if (!(scaled > -1.0 && scaled < countOf (kAutopanPeriods)))
+		return kAutopanFallback;
+	const double period = kAutopanPeriods[static_cast<int> (scaled)].beats () * beatLength;
+	// At least one sample: the counter is taken modulo the period.
+	if (!(period >= 1.0))
+		return 1;
+	return static_cast<uint64_t> (std::min (period, 1.0e18));
 }
 
 // ---------------------------------------------------------------------------------------------
 // Effect stage
 
-void VampletFX::applyLoopEffect(LoopSpan& span, int count) {
-  // Control values of this span, or an enabled automation track's in their place; the effect
-  // number, the loop length and the tempo stay as they are within a span.
-  const float p = automatedParam(currentLoop->param);
-  const float w = automatedDryWet(currentLoop->dryWet);
-  double* const left = span.left;
-  double* const right = span.right;
+void VampletFX::applyLoopEffect (LoopSpan& span, int count)
+{
+	// Control values of this span, or an enabled automation track's in their place; the effect
+	// number, the loop length and the tempo stay as they are within a span.
+	const float p = automatedParam (currentLoop->param);
+	const float w = automatedDryWet (currentLoop->dryWet);
+	double* const left = span.left;
+	double* const right = span.right;
 
-  switch (currentLoop->fxId) {
-    case kFxGate: {
-      const double threshold = LoopGate::threshold(p, currentLength, beatLength);
-      for (int k = 0; k < count; ++k) {
-        const double gain = gate.process(span.position[k], threshold);
-        left[k] *= gain;
-        right[k] *= gain;
-      }
-      break;
-    }
+	switch (currentLoop->fxId)
+	{
+		case kFxGate:
+		{
+			const double threshold = LoopGate::threshold (p, currentLength, beatLength);
+			for (int k = 0; k < count; ++k)
+			{
+				const double gain = gate.process (span.position[k], threshold);
+				left[k] *= gain;
+				right[k] *= gain;
+			}
+			break;
+		}
 
-    case kFxBitReducer:   // the held samples were read with the loop
-    case kFxTimeExpand:   // the grains were read with the loop
-      break;
+		case kFxBitReducer: // the held samples were read with the loop
+		case kFxTimeExpand: // the grains were read with the loop
+			break;
 
-    case kFxAutopan: {
-      if (numOutputChannels < 2) break;  // nothing to pan on one channel
-      // The period follows "param" and the tempo; worked out again only when either moved.
-      if (!(p == autopanPeriodParam && beatLength == autopanPeriodBeat)) {
-        autopanPeriod = setAutopanRate(p);
-        autopanPeriodParam = p;
-        autopanPeriodBeat = beatLength;
-      }
-      autopan.configure(autopanPeriod, sampleRate);
-      for (int k = 0; k < count; ++k) autopan.process(left[k], right[k]);
-      break;
-    }
+		case kFxAutopan:
+		{
+			if (numOutputChannels < 2)
+				break; // nothing to pan on one channel
+			// The period follows "param" and the tempo; worked out again only when either moved.
+			if (!(p == autopanPeriodParam && beatLength == autopanPeriodBeat))
+			{
+				autopanPeriod = setAutopanRate (p);
+				autopanPeriodParam = p;
+				autopanPeriodBeat = beatLength;
+			}
+			autopan.configure (autopanPeriod, sampleRate);
+			for (int k = 0; k < count; ++k)
+				autopan.process (left[k], right[k]);
+			break;
+		}
 
-    case kFxHipass: {
-      const float x = kHipassCutoffScale * p;
-      const float cutoffTarget = x < kHipassCutoffKnee ? kHipassLowestCutoff : (x > 1.0f ? 1.0f : x * x);
-      const float resonanceTarget = p < kHipassResonanceKnee ? kHipassResonanceCurve * p * p + kHipassResonanceFloor
-                                                             : kHipassResonanceFall * (1.0f - p);
-      for (int k = 0; k < count; ++k) {
-        const float cutoff = cutoffSmoother.process(cutoffTarget);
-        const float resonance = std::clamp(resonanceSmoother.process(resonanceTarget), 0.1f, 1.0f);
-        const float l = hipassLeft.work(static_cast<float>(left[k]), cutoff, resonance, 2);
-        const float r = hipassRight.work(static_cast<float>(right[k]), cutoff, resonance, 2);
-        // One bad sample must not leave the filters' memory poisoned for good.
-        if (!std::isfinite(l) || !std::isfinite(r)) {
-          hipassLeft.clear_filter();
-          hipassRight.clear_filter();
-        }
-        left[k] = l;
-        right[k] = r;
-      }
-      break;
-    }
+		case kFxHipass:
+		{
+			const float x = kHipassCutoffScale * p;
+			const float cutoffTarget =
+			    x < kHipassCutoffKnee ? kHipassLowestCutoff : (x > 1.0f ? 1.0f : x * x);
+			const float resonanceTarget = p < kHipassResonanceKnee
+			                                  ? kHipassResonanceCurve * p * p + kHipassResonanceFloor
+			                                  : kHipassResonanceFall * (1.0f - p);
+			for (int k = 0; k < count; ++k)
+			{
+				const float cutoff = cutoffSmoother.process (cutoffTarget);
+				const float resonance =
+				    std::clamp (resonanceSmoother.process (resonanceTarget), 0.1f, 1.0f);
+				const float l = hipassLeft.work (static_cast<float> (left[k]), cutoff, resonance, 2);
+				const float r = hipassRight.work (static_cast<float> (right[k]), cutoff, resonance, 2);
+				// One bad sample must not leave the filters' memory poisoned for good.
+				if (!std::isfinite (l) || !std::isfinite (r))
+				{
+					hipassLeft.clear_filter ();
+					hipassRight.clear_filter ();
+				}
+				left[k] = l;
+				right[k] = r;
+			}
+			break;
+		}
 
-    case kFxPhaser: {
-      phaser.setParam(p);
-      for (int k = 0; k < count; ++k) {
-        float l = static_cast<float>(left[k]);
-        float r = static_cast<float>(right[k]);
-        phaser.process(l, r);
-        left[k] = l;
-        right[k] = r;
-      }
-      break;
-    }
+		case kFxPhaser:
+		{
+			phaser.setParam (p);
+			for (int k = 0; k < count; ++k)
+			{
+				float l = static_cast<float> (left[k]);
+				float r = static_cast<float> (right[k]);
+				phaser.process (l, r);
+				left[k] = l;
+				right[k] = r;
+			}
+			break;
+		}
 
-    case kFxReverb: {
-      reverb.setroomsize(p);
-      for (int k = 0; k < count; ++k) {
-        float l = static_cast<float>(left[k]);
-        float r = static_cast<float>(right[k]);
-        reverb.process(l, r);
-        // One bad sample must not leave the reverb's memories poisoned for good.
-        if (!std::isfinite(l) || !std::isfinite(r)) reverb.mute();
-        left[k] = l;
-        right[k] = r;
-      }
-      break;
-    }
+		case kFxReverb:
+		{
+			reverb.setroomsize (p);
+			for (int k = 0; k < count; ++k)
+			{
+				float l = static_cast<float> (left[k]);
+				float r = static_cast<float> (right[k]);
+				reverb.process (l, r);
+				// One bad sample must not leave the reverb's memories poisoned for good.
+				if (!std::isfinite (l) || !std::isfinite (r))
+					reverb.mute ();
+				left[k] = l;
+				right[k] = r;
+			}
+			break;
+		}
 
-    case kFxDelay:
-      for (int k = 0; k < count; ++k) {
-        // Deactivated on the dry path and whenever the effect is left, so it starts afresh here.
-        if (!delay.isActive()) delay.setActive(true);
-        delay.setTimeF(p);
-        delay.process3(left[k], right[k]);
-        // One bad sample must not leave the lines poisoned for good: switching off and on again
-        // empties the lines and their filters.
-        if (!std::isfinite(left[k]) || !std::isfinite(right[k])) {
-          delay.setActive(false);
-          delay.setActive(true);
-        }
-      }
-      break;
+		case kFxDelay:
+			for (int k = 0; k < count; ++k)
+			{
+				// Deactivated on the dry path and whenever the effect is left, so it starts afresh here.
+				if (!delay.isActive ())
+					delay.setActive (true);
+				delay.setTimeF (p);
+				delay.process3 (left[k], right[k]);
+				// One bad sample must not leave the lines poisoned for good: switching off and on again
+				// empties the lines and their filters.
+				if (!std::isfinite (left[k]) || !std::isfinite (right[k]))
+				{
+					delay.setActive (false);
+					delay.setActive (true);
+				}
+			}
+			break;
 
-    default:
-      break;  // no such effect: the loop pair goes to the mix unchanged
-  }
+		default:
+			break; // no such effect: the loop pair goes to the mix unchanged
+	}
 
-  // Dry/wet against the plain loop: the loop term in single precision, the effect term in double.
-  const float dry = 1.0f - w;
-  const double wet = static_cast<double>(w);
-  for (int k = 0; k < count; ++k) {
-    left[k] = static_cast<double>(static_cast<float>(span.plainLeft[k]) * dry) + left[k] * wet;
-    right[k] = static_cast<double>(static_cast<float>(span.plainRight[k]) * dry) + right[k] * wet;
-  }
+	// Dry/wet against the plain loop: the loop term in single precision, the effect term in double.
+	const float dry = 1.0f - w;
+	const double wet = static_cast<double> (w);
+	for (int k = 0; k < count; ++k)
+	{
+		left[k] = static_cast<double> (static_cast<float> (span.plainLeft[k]) * dry) + left[k] * wet;
+		right[k] = static_cast<double> (static_cast<float> (span.plainRight[k]) * dry) + right[k] * wet;
+	}
 }
 
-}  // namespace vamplet
+} // namespace vamplet

@@ -38,7 +38,9 @@ void VampletFX::resetMidiAssign (int)
 	midiAssign.markAll (true);
 }
 
-void VampletFX::startProcessMIDI () {}
+void VampletFX::startProcessMIDI ()
+{
+}
 
 void VampletFX::endProcessMIDI ()
 {

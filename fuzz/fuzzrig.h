@@ -35,14 +35,14 @@ inline const std::string& scratchHome ()
 }
 
 // A property of the code under test broke: report and abort, so libFuzzer keeps the input.
-#define FUZZ_CHECK(cond)                                                                 \
-	do                                                                                   \
-	{                                                                                    \
-		if (!(cond))                                                                     \
-		{                                                                                \
-			std::fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-			std::abort ();                                                               \
-		}                                                                                \
+#define FUZZ_CHECK(cond)                                                                                \
+	do                                                                                                  \
+	{                                                                                                   \
+		if (!(cond))                                                                                    \
+		{                                                                                               \
+			std::fprintf (stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond);              \
+			std::abort ();                                                                              \
+		}                                                                                               \
 	} while (0)
 
 // A read-only host stream over the fuzz bytes that returns at most `piece` bytes per read
@@ -51,7 +51,7 @@ class PieceStream : public Steinberg::IBStream
 {
 public:
 	PieceStream (const uint8_t* data, size_t size, size_t piece)
-	    : data (data), size (size), piece (piece == 0 ? size : piece)
+	: data (data), size (size), piece (piece == 0 ? size : piece)
 	{
 	}
 

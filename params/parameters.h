@@ -50,7 +50,8 @@ constexpr const char* kProgramEntries[] = {kDefaultProgramName};
 // Loop size: entry k = int(v * 5) of the loop sizes (dsp/divisions.h). The list entries end
 // the fractions in one space, "1 bar" has none; the display strings name the bar.
 constexpr const char* kLoopSizeEntries[] = {"1 bar", "1/2 ", "1/4 ", "1/8 ", "1/16 ", "1/32 "};
-constexpr const char* kLoopSizeDisplay[] = {"1 BAR ", "1/2 BAR", "1/4 BAR", "1/8 BAR", "1/16 BAR", "1/32 BAR"};
+constexpr const char* kLoopSizeDisplay[] = {"1 BAR ",  "1/2 BAR",  "1/4 BAR",
+                                            "1/8 BAR", "1/16 BAR", "1/32 BAR"};
 static_assert (countOf (kLoopSizeEntries) == kNumLoopSizes, "one list entry per loop size");
 static_assert (countOf (kLoopSizeDisplay) == kNumLoopSizes, "one display string per loop size");
 
@@ -74,13 +75,13 @@ struct ParamDesc
 	int id;
 	const char* title; // may hold one "%d" for the loop number
 	ParamKind kind;
-	bool isSwitch;     // on at 0.5 and above; the engine counts a NaN as on
+	bool isSwitch; // on at 0.5 and above; the engine counts a NaN as on
 	bool automatable;
 	bool isBypass;
 	int32_t steps;
 	int unit;
-	double defaultValue; // normalised value the host reads as default
-	double startValue;   // normalised value the engine and the controller start with
+	double defaultValue;        // normalised value the host reads as default
+	double startValue;          // normalised value the engine and the controller start with
 	const char* const* entries; // list entries (List, ProgramList)
 	int numEntries;
 	double minPlain; // plain range of Range parameters
@@ -96,14 +97,14 @@ namespace paramdesc {
 // An on/off list; isSwitch.
 constexpr ParamDesc onOff (int id, const char* title, int unit, double start)
 {
-	return {id, title, ParamKind::List, true, true, false, 1, unit, start, start, kOffOnEntries, 2, 0, 1,
-	        nullptr, 0, 0};
+	return {id, title, ParamKind::List, true, true, false, 1, unit, start, start, kOffOnEntries, 2,
+	        0,  1,     nullptr,         0,    0};
 }
 // A continuous value in [0, 1].
 constexpr ParamDesc plain (int id, const char* title, int unit, double start)
 {
-	return {id, title, ParamKind::Plain, false, true, false, 0, unit, start, start, nullptr, 0, 0, 1,
-	        nullptr, 0, 0};
+	return {id, title, ParamKind::Plain, false, true, false, 0, unit, start, start, nullptr, 0,
+	        0,  1,     nullptr,          0,     0};
 }
 
 } // namespace paramdesc
@@ -111,28 +112,29 @@ constexpr ParamDesc plain (int id, const char* title, int unit, double start)
 // Indexed by parameter ID.
 constexpr ParamDesc kParams[kNumEngineParams] = {
     paramdesc::onOff (kParamLoop, "Loop%d", kUnitLoop1, 0.0),
-    {kParamLoopSize, "Loop%d value", ParamKind::List, false, true, false, kNumLoopSizes - 1, kUnitLoop1, 0.0, 0.0,
-     kLoopSizeEntries, kNumLoopSizes, 0, kNumLoopSizes - 1, kLoopSizeDisplay, kNumLoopSizes, kLoopSizeScale},
-    {kParamPitch, "Loop%d pitch", ParamKind::Range, false, true, false, 200, kUnitLoop1, 0.5, 0.5, nullptr, 0, -100,
-     100, nullptr, 0, 0},
+    {kParamLoopSize, "Loop%d value", ParamKind::List, false, true, false, kNumLoopSizes - 1, kUnitLoop1,
+     0.0, 0.0, kLoopSizeEntries, kNumLoopSizes, 0, kNumLoopSizes - 1, kLoopSizeDisplay, kNumLoopSizes,
+     kLoopSizeScale},
+    {kParamPitch, "Loop%d pitch", ParamKind::Range, false, true, false, 200, kUnitLoop1, 0.5, 0.5,
+     nullptr, 0, -100, 100, nullptr, 0, 0},
     paramdesc::onOff (kParamReverse, "Loop%d reverse", kUnitLoop1, 0.0),
     paramdesc::onOff (kParamFxOn, "Loop%d FX", kUnitLoop1, 0.0),
-    {kParamFxId, "Loop%d Fx Id", ParamKind::Plain, false, true, false, 0, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1,
-     kEffectNames, kNumEffects, kEffectIndexScale},
+    {kParamFxId, "Loop%d Fx Id", ParamKind::Plain, false, true, false, 0, kUnitRoot, 0.0, 0.0, nullptr,
+     0, 0, 1, kEffectNames, kNumEffects, kEffectIndexScale},
     paramdesc::plain (kParamFxParam, "Loop%d param", kUnitLoop1, 0.5),
     paramdesc::plain (kParamDryWet, "Loop%d dry/wet", kUnitLoop1, 1.0),
     paramdesc::onOff (kParamFreePitch, "Loop%d freepitch", kUnitLoop1, 1.0),
     // The program list parameter: list and program change, not automatable; the engine ignores it.
-    {kParamProgram, kProgramListTitle, ParamKind::ProgramList, false, false, false, 0, kUnitRoot, 0.0, 0.0,
-     kProgramEntries, 1, 0, 0, nullptr, 0, 0},
+    {kParamProgram, kProgramListTitle, ParamKind::ProgramList, false, false, false, 0, kUnitRoot, 0.0,
+     0.0, kProgramEntries, 1, 0, 0, nullptr, 0, 0},
     // Bypass: a switch the processor acts on, published as the host's bypass.
-    {kParamBypass, "Bypass", ParamKind::Plain, true, true, true, 1, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1, nullptr,
-     0, 0},
+    {kParamBypass, "Bypass", ParamKind::Plain, true, true, true, 1, kUnitRoot, 0.0, 0.0, nullptr, 0, 0,
+     1, nullptr, 0, 0},
     // The editor's knob speed, only stored.
     paramdesc::plain (kParamKnobSpeed, "knob speed", kUnitRoot, 1.0),
     // The triplet grid of the recorder's loop-size track; not published.
-    {kParamTriplet, "", ParamKind::Hidden, true, false, false, 0, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1, nullptr, 0,
-     0},
+    {kParamTriplet, "", ParamKind::Hidden, true, false, false, 0, kUnitRoot, 0.0, 0.0, nullptr, 0, 0, 1,
+     nullptr, 0, 0},
     paramdesc::onOff (kParamFastSync, "fastsync", kUnitRoot, 1.0),
 };
 
@@ -154,8 +156,9 @@ constexpr bool isSwitchParam (int id)
 // The order in which the controller adds the parameters, which is the index order the host
 // sees: dry/wet before param, the program parameter and the bypass last. The hidden triplet
 // switch is not among them.
-constexpr int kHostParamOrder[] = {kParamLoop,      kParamLoopSize,  kParamPitch,     kParamReverse, kParamFxOn,
-                                   kParamFxId,      kParamDryWet,    kParamFxParam,   kParamFreePitch,
-                                   kParamKnobSpeed, kParamFastSync,  kParamProgram,   kParamBypass};
+constexpr int kHostParamOrder[] = {kParamLoop,      kParamLoopSize,  kParamPitch,    kParamReverse,
+                                   kParamFxOn,      kParamFxId,      kParamDryWet,   kParamFxParam,
+                                   kParamFreePitch, kParamKnobSpeed, kParamFastSync, kParamProgram,
+                                   kParamBypass};
 
 } // namespace vamplet

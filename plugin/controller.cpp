@@ -112,8 +112,8 @@ void VampletController::addParameters ()
 			}
 			case ParamKind::Range:
 				p = new RangeParameter (tchar (name), d.id, nullptr, d.minPlain, d.maxPlain,
-				                        d.minPlain + d.defaultValue * (d.maxPlain - d.minPlain),
-				                        d.steps, flags, d.unit);
+				                        d.minPlain + d.defaultValue * (d.maxPlain - d.minPlain), d.steps,
+				                        flags, d.unit);
 				break;
 			case ParamKind::Plain:
 				p = new Parameter (tchar (name), d.id, nullptr, d.defaultValue, d.steps, flags, d.unit);
@@ -243,8 +243,7 @@ tresult PLUGIN_API VampletController::setComponentState (IBStream* state)
 	return kResultOk;
 }
 
-tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamValue v,
-                                                             String128 string)
+tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamValue v, String128 string)
 {
 	if (!string)
 		return kInvalidArgument;
@@ -371,8 +370,7 @@ tresult PLUGIN_API VampletController::getProgramName (ProgramListID listId, int3
 	return kResultOk;
 }
 
-tresult PLUGIN_API VampletController::getMidiControllerAssignment (int32, int16, CtrlNumber,
-                                                                   ParamID&)
+tresult PLUGIN_API VampletController::getMidiControllerAssignment (int32, int16, CtrlNumber, ParamID&)
 {
 	return kResultFalse;
 }

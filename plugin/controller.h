@@ -15,7 +15,8 @@ class EditorConnection;
 namespace Steinberg {
 namespace Vst {
 
-class VampletController : public EditControllerEx1, public IMidiMapping
+class VampletController : public EditControllerEx1,
+                          public IMidiMapping
 {
 public:
 	VampletController ();
@@ -55,7 +56,7 @@ public:
 
 	// What createView("editor") uses to make the window. The module installs the editor's
 	// maker when it loads, so this library builds and runs without the GUI toolkit.
-	using EditorMaker = IPlugView* (*) (VampletController* controller, ViewRect* rect);
+	using EditorMaker = IPlugView* (*)(VampletController* controller, ViewRect* rect);
 	static void setEditorMaker (EditorMaker maker) { editorMaker = maker; }
 
 	// The editor attaches itself while its window is open and detaches when it closes.

@@ -52,13 +52,12 @@ FUnknown* createController (void*)
 BEGIN_FACTORY_CLASS (vamplet::Factory, vamplet::kVendor, vamplet::kVendorUrl, vamplet::kVendorEmail,
                      PFactoryInfo::kUnicode)
 
-	DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kProcessorUID), PClassInfo::kManyInstances,
-	            kVstAudioEffectClass, vamplet::kProcessorName, Vst::kDistributable,
-	            Vst::PlugType::kFx, vamplet::kVersion, vamplet::kSdkVersion,
-	            vamplet::createProcessor)
+DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kProcessorUID), PClassInfo::kManyInstances,
+            kVstAudioEffectClass, vamplet::kProcessorName, Vst::kDistributable, Vst::PlugType::kFx,
+            vamplet::kVersion, vamplet::kSdkVersion, vamplet::createProcessor)
 
-	DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kControllerUID), PClassInfo::kManyInstances,
-	            kVstComponentControllerClass, vamplet::kControllerName, 0, "", vamplet::kVersion,
-	            vamplet::kSdkVersion, vamplet::createController)
+DEF_CLASS2 (INLINE_UID_FROM_FUID (vamplet::kControllerUID), PClassInfo::kManyInstances,
+            kVstComponentControllerClass, vamplet::kControllerName, 0, "", vamplet::kVersion,
+            vamplet::kSdkVersion, vamplet::createController)
 
 END_FACTORY

@@ -209,9 +209,8 @@ uint32 PLUGIN_API Vamplet::getProcessContextRequirements ()
 {
 	using R = IProcessContextRequirements;
 	return R::kNeedSystemTime | R::kNeedContinousTimeSamples | R::kNeedProjectTimeMusic |
-	       R::kNeedBarPositionMusic | R::kNeedCycleMusic | R::kNeedSamplesToNextClock |
-	       R::kNeedTempo | R::kNeedTimeSignature | R::kNeedChord | R::kNeedFrameRate |
-	       R::kNeedTransportState;
+	       R::kNeedBarPositionMusic | R::kNeedCycleMusic | R::kNeedSamplesToNextClock | R::kNeedTempo |
+	       R::kNeedTimeSignature | R::kNeedChord | R::kNeedFrameRate | R::kNeedTransportState;
 }
 
 //------------------------------------------------------------------------
@@ -430,7 +429,8 @@ void Vamplet::render (ProcessData& data, int32 from, int32 count)
 	const size_t width = sampleBytes (data);
 	for (int32 c = 2; c < out.numChannels; ++c)
 		if (void* dst = rawChannel (data, out, c))
-			std::memset (static_cast<char*> (dst) + from * width, 0, static_cast<size_t> (count) * width);
+			std::memset (static_cast<char*> (dst) + from * width, 0,
+			             static_cast<size_t> (count) * width);
 }
 
 void Vamplet::clearOutputs (ProcessData& data)
@@ -467,7 +467,8 @@ void Vamplet::bypassCopy (ProcessData& data, int32 from, int32 count)
 			continue;
 		dst += from * width;
 		const int32 source = bypassSource (data, c);
-		const auto* src = source < 0 ? nullptr : static_cast<const char*> (rawChannel (data, data.inputs[0], source));
+		const auto* src =
+		    source < 0 ? nullptr : static_cast<const char*> (rawChannel (data, data.inputs[0], source));
 		if (!src)
 			std::memset (dst, 0, bytes); // nothing to pass through
 		else if (src + from * width != dst)

@@ -20,7 +20,8 @@ class VampletFX;
 namespace Steinberg {
 namespace Vst {
 
-class Vamplet : public AudioEffect, public ITimerCallback
+class Vamplet : public AudioEffect,
+                public ITimerCallback
 {
 public:
 	Vamplet ();

@@ -93,7 +93,8 @@ std::string withKey (const std::string& text, const char* key, const std::string
 		if (inOurs && keyLine && trimmed (t.substr (0, eq)) == key)
 		{
 			const size_t body = line.find_last_not_of ("\r\n");
-			out += std::string (key) + "=" + value + line.substr (body == std::string::npos ? 0 : body + 1);
+			out +=
+			    std::string (key) + "=" + value + line.substr (body == std::string::npos ? 0 : body + 1);
 			found = true;
 		}
 		else

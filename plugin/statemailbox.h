@@ -57,7 +57,13 @@ public:
 	}
 
 private:
-	enum { kEmpty, kReady, kReading, kWriting };
+	enum
+	{
+		kEmpty,
+		kReady,
+		kReading,
+		kWriting
+	};
 
 	// Main thread: takes the mailbox for writing; true when values were waiting.
 	bool lockFromEmptyOrReady ()

@@ -31,10 +31,22 @@ std::string underHome (const char* rest)
 
 } // namespace
 
-std::string makerFolder () { return underHome ("/.tonegrove"); }
-std::string settingsFolder () { return underHome ("/.tonegrove/Vamplet"); }
-std::string settingsFilePath () { return underHome ("/.tonegrove/Vamplet/Vamplet.conf"); }
-std::string midiAssignFilePath () { return underHome ("/.tonegrove/Flurrix3/midiassign.tab"); }
+std::string makerFolder ()
+{
+	return underHome ("/.tonegrove");
+}
+std::string settingsFolder ()
+{
+	return underHome ("/.tonegrove/Vamplet");
+}
+std::string settingsFilePath ()
+{
+	return underHome ("/.tonegrove/Vamplet/Vamplet.conf");
+}
+std::string midiAssignFilePath ()
+{
+	return underHome ("/.tonegrove/Flurrix3/midiassign.tab");
+}
 
 bool replaceFile (const std::string& path, const void* data, size_t size)
 {
@@ -44,7 +56,9 @@ bool replaceFile (const std::string& path, const void* data, size_t size)
 	const int fd = mkstemp (&temp[0]);
 	if (fd < 0)
 		return false;
-	struct stat old {};
+	struct stat old
+	{
+	};
 	const mode_t mode = stat (path.c_str (), &old) == 0 ? (old.st_mode & 07777) : 0644;
 	bool ok = fchmod (fd, mode) == 0;
 	const auto* bytes = static_cast<const unsigned char*> (data);

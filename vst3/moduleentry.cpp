@@ -13,9 +13,10 @@ void* moduleHandle = nullptr;
 bool InitModule ();
 bool DeinitModule ();
 
-extern "C" {
-SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle);
-SMTG_EXPORT_SYMBOL bool ModuleExit ();
+extern "C"
+{
+	SMTG_EXPORT_SYMBOL bool ModuleEntry (void* sharedLibraryHandle);
+	SMTG_EXPORT_SYMBOL bool ModuleExit ();
 }
 
 namespace {

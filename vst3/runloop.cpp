@@ -7,7 +7,8 @@ namespace Steinberg {
 namespace Vst {
 
 // The host-side handler objects: each forwards the host's call to the VSTGUI handler it wraps.
-struct RunLoop::EventHandler : public Linux::IEventHandler, public FObject
+struct RunLoop::EventHandler : public Linux::IEventHandler,
+                               public FObject
 {
 	explicit EventHandler (VSTGUI::X11::IEventHandler* handler) : handler (handler) {}
 	void PLUGIN_API onFDIsSet (Linux::FileDescriptor) override
@@ -20,13 +21,16 @@ struct RunLoop::EventHandler : public Linux::IEventHandler, public FObject
 
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::IEventHandler)
+	DEF_INTERFACE (Linux::IEventHandler)
 	END_DEFINE_INTERFACES (FObject)
 };
 
-struct RunLoop::TimerHandler : public Linux::ITimerHandler, public FObject
+struct RunLoop::TimerHandler : public Linux::ITimerHandler,
+                               public FObject
 {
-	TimerHandler (VSTGUI::X11::ITimerHandler* handler, RunLoop* owner) : handler (handler), owner (owner) {}
+	TimerHandler (VSTGUI::X11::ITimerHandler* handler, RunLoop* owner) : handler (handler), owner (owner)
+	{
+	}
 	void PLUGIN_API onTimer () override
 	{
 		// What runs here may unregister this timer or end the adapter: both clear the fields.
@@ -42,11 +46,13 @@ struct RunLoop::TimerHandler : public Linux::ITimerHandler, public FObject
 
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::ITimerHandler)
+	DEF_INTERFACE (Linux::ITimerHandler)
 	END_DEFINE_INTERFACES (FObject)
 };
 
-RunLoop::RunLoop (FUnknown* context) : runLoop (context) {}
+RunLoop::RunLoop (FUnknown* context) : runLoop (context)
+{
+}
 
 RunLoop::~RunLoop () noexcept
 {

@@ -20,7 +20,8 @@
 namespace Steinberg {
 namespace Vst {
 
-class RunLoop : public VSTGUI::X11::IRunLoop, public VSTGUI::AtomicReferenceCounted
+class RunLoop : public VSTGUI::X11::IRunLoop,
+                public VSTGUI::AtomicReferenceCounted
 {
 public:
 	explicit RunLoop (FUnknown* context);

@@ -13,8 +13,7 @@ inline int32 readUpTo (IBStream* stream, void* dst, int32 size)
 	while (stream && total < size)
 	{
 		int32 got = 0;
-		if (stream->read (static_cast<char*> (dst) + total, size - total, &got) != kResultOk ||
-		    got <= 0)
+		if (stream->read (static_cast<char*> (dst) + total, size - total, &got) != kResultOk || got <= 0)
 			break;
 		total += got;
 	}

@@ -14,41 +14,47 @@
 
 namespace vamplet {
 
-class Button : public VSTGUI::CControl, public KitControl, public ButtonPictures
+class Button : public VSTGUI::CControl,
+               public KitControl,
+               public ButtonPictures
 {
 public:
 	// What the owner does on a right click (with tag and position) and after a left release.
-	using RightClickAction = std::function<void(int tag, VSTGUI::CPoint& where)>;
-	using ReleaseAction = std::function<void()>;
+	using RightClickAction = std::function<void (int tag, VSTGUI::CPoint& where)>;
+	using ReleaseAction = std::function<void ()>;
 
-	Button(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag);
+	Button (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag);
 
-	CLASS_METHODS(Button, CControl)
+	CLASS_METHODS (Button, CControl)
 
-	void draw(VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	void setValue(float value) override;
+	void draw (VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
+	                                       const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
+	                                     const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseEntered (VSTGUI::CPoint& where,
+	                                          const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseExited (VSTGUI::CPoint& where,
+	                                         const VSTGUI::CButtonState& buttons) override;
+	void setValue (float value) override;
 
-	void setButtonPix(VSTGUI::CBitmap* strip, int frames);
+	void setButtonPix (VSTGUI::CBitmap* strip, int frames);
 
-	void setRightClickAction(RightClickAction action) { rightClickAction = std::move(action); }
-	void setReleaseAction(ReleaseAction action) { releaseAction = std::move(action); }
-	void rightClick(int tag, VSTGUI::CPoint& where);
-	void releaseClick();
+	void setRightClickAction (RightClickAction action) { rightClickAction = std::move (action); }
+	void setReleaseAction (ReleaseAction action) { releaseAction = std::move (action); }
+	void rightClick (int tag, VSTGUI::CPoint& where);
+	void releaseClick ();
 
 	// The strip frame draw shows now: 0 off, 1 held down, 2 on (1 for on with a two-frame strip).
-	int stripFrame() const;
-	bool isOn() const { return on; }
-	bool isPressed() const { return pressed; }
+	int stripFrame () const;
+	bool isOn () const { return on; }
+	bool isPressed () const { return pressed; }
 
-	bool toggle = false;   // set by the owner right after construction
+	bool toggle = false; // set by the owner right after construction
 	bool disabled = false;
 
 private:
-	VSTGUI::CBitmap* onPicture() const;
+	VSTGUI::CBitmap* onPicture () const;
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
 	int32_t stripFrames = 0;

@@ -10,17 +10,17 @@ namespace vamplet {
 class ButtonPictures
 {
 public:
-	void setNormalPix(VSTGUI::CBitmap* bitmap)
+	void setNormalPix (VSTGUI::CBitmap* bitmap)
 	{
 		normalPix = bitmap;
 		current = bitmap;
 	}
-	void setDisabledPix(VSTGUI::CBitmap* bitmap) { disabledPix = bitmap; }
-	void setHoverPix(VSTGUI::CBitmap* bitmap) { hoverPix = bitmap; }
-	void setPressedPix(VSTGUI::CBitmap* bitmap) { pressedPix = bitmap; }
-	void setActivePix(VSTGUI::CBitmap* bitmap) { activePix = bitmap; }
+	void setDisabledPix (VSTGUI::CBitmap* bitmap) { disabledPix = bitmap; }
+	void setHoverPix (VSTGUI::CBitmap* bitmap) { hoverPix = bitmap; }
+	void setPressedPix (VSTGUI::CBitmap* bitmap) { pressedPix = bitmap; }
+	void setActivePix (VSTGUI::CBitmap* bitmap) { activePix = bitmap; }
 
-	VSTGUI::CBitmap* getCurrentPix() const { return current; }
+	VSTGUI::CBitmap* getCurrentPix () const { return current; }
 
 protected:
 	VSTGUI::CBitmap* current = nullptr; // one of the five below

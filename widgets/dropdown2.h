@@ -24,50 +24,68 @@ struct DropDownItem
 	int id;
 };
 
-class DropDown2 : public VSTGUI::CControl, public KitControl
+class DropDown2 : public VSTGUI::CControl,
+                  public KitControl
 {
 public:
-	DropDown2(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag);
-	DropDown2(const DropDown2& other);
-	~DropDown2() override;
+	DropDown2 (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag);
+	DropDown2 (const DropDown2& other);
+	~DropDown2 () override;
 
-	CLASS_METHODS(DropDown2, CControl)
+	CLASS_METHODS (DropDown2, CControl)
 
-	void draw(VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	void draw (VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
+	                                       const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseMoved (VSTGUI::CPoint& where,
+	                                        const VSTGUI::CButtonState& buttons) override;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-	bool onWheel(const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis, const float& distance,
-	             const VSTGUI::CButtonState& buttons) override;
+	bool onWheel (const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis,
+	              const float& distance, const VSTGUI::CButtonState& buttons) override;
 #pragma GCC diagnostic pop
 	// Selects the entry (count - 1) x value without reporting it.
-	void setValue(float value) override;
+	void setValue (float value) override;
 
-	void addItem(std::string name, int id);
-	void setValueById(int id);
-	void setValueByName(const std::string& name);
-	std::string getItemName(int index) const;
-	DropDownItem* getItem(int index) const;
-	DropDownItem* getCurrentItem() const;
-	void removeAllItem();
-	void clear();
+	void addItem (std::string name, int id);
+	void setValueById (int id);
+	void setValueByName (const std::string& name);
+	std::string getItemName (int index) const;
+	DropDownItem* getItem (int index) const;
+	DropDownItem* getCurrentItem () const;
+	void removeAllItem ();
+	void clear ();
 	// Closes the list; y (relative to the view's top) on an entry row selects that entry.
-	void fold(int y);
+	void fold (int y);
 
-	int getSelected() const { return selected; }
-	int getCount() const { return count; }
-	bool isOpen() const { return open; }
-	int getHoveredRow() const { return hoveredRow; }
-	int getRowHeight() const { return rowHeight; }
+	int getSelected () const
+	{
+		return selected;
+	}
+	int getCount () const
+	{
+		return count;
+	}
+	bool isOpen () const
+	{
+		return open;
+	}
+	int getHoveredRow () const
+	{
+		return hoveredRow;
+	}
+	int getRowHeight () const
+	{
+		return rowHeight;
+	}
 
 	// Set directly by the owner.
 	VSTGUI::CColor backgroundColor {0, 0, 0, 128};
 	VSTGUI::CColor textColor {255, 166, 0, 255};
 
 private:
-	float valueOfEntry(int index) const;
-	void setViewHeight(VSTGUI::CCoord height);
+	float valueOfEntry (int index) const;
+	void setViewHeight (VSTGUI::CCoord height);
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> arrowPix;
 	std::vector<std::unique_ptr<DropDownItem>> items;

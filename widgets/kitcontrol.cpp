@@ -9,16 +9,16 @@ namespace {
 
 VSTGUI::CControl::CheckDefaultValueEventFuncT gToolkitCheck = nullptr;
 
-bool checkDefaultValueEvent(VSTGUI::CControl* control, VSTGUI::MouseDownEvent& event)
+bool checkDefaultValueEvent (VSTGUI::CControl* control, VSTGUI::MouseDownEvent& event)
 {
-	if (dynamic_cast<KitControl*>(control))
+	if (dynamic_cast<KitControl*> (control))
 		return false;
-	return gToolkitCheck(control, event);
+	return gToolkitCheck (control, event);
 }
 
 } // namespace
 
-void letKitControlsHandleDefaultClicks()
+void letKitControlsHandleDefaultClicks ()
 {
 	// One process-wide switch, made once, on the user-interface thread like every view.
 	if (VSTGUI::CControl::CheckDefaultValueEventFunc == checkDefaultValueEvent)
@@ -27,9 +27,9 @@ void letKitControlsHandleDefaultClicks()
 	VSTGUI::CControl::CheckDefaultValueEventFunc = checkDefaultValueEvent;
 }
 
-KitControl::KitControl()
+KitControl::KitControl ()
 {
-	letKitControlsHandleDefaultClicks();
+	letKitControlsHandleDefaultClicks ();
 }
 
 } // namespace vamplet

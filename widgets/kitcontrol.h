@@ -14,14 +14,14 @@ namespace vamplet {
 // toggles), and a knob ignores setValue while an edit is open, so VSTGUI's answer would report
 // an unchanged value. Constructors of the kit's controls call this; it makes VSTGUI's check
 // pass over those controls and leaves it as it was for all others.
-void letKitControlsHandleDefaultClicks();
+void letKitControlsHandleDefaultClicks ();
 
 // Marks a control as one of the kit's.
 class KitControl
 {
 protected:
-	KitControl();
-	virtual ~KitControl() = default;
+	KitControl ();
+	virtual ~KitControl () = default;
 };
 
 } // namespace vamplet

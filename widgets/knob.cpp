@@ -16,60 +16,60 @@ constexpr double kFineDrag = 0.125;
 
 } // namespace
 
-Knob::Knob(const CRect& size, IControlListener* listener, int tag, CBitmap* strip, int frames)
-: CControl(size, listener, tag)
+Knob::Knob (const CRect& size, IControlListener* listener, int tag, CBitmap* strip, int frames)
+: CControl (size, listener, tag)
 {
 	if (strip)
-		setKnobPix(strip, frames);
+		setKnobPix (strip, frames);
 }
 
 // A copy has its own wheel-edit timer; the rest is member-wise.
-Knob::Knob(const Knob& other)
-: CControl(other)
-, CMouseWheelEditingSupport()
-, KitControl()
-, strip(other.strip)
-, lastFrame(other.lastFrame)
-, frame(other.frame)
-, frameSize(other.frameSize)
-, lastY(other.lastY)
-, range(other.range)
-, position(other.position)
-, accelerator(other.accelerator)
-, currentValue(other.currentValue)
-, lastReported(other.lastReported)
-, wholeStepFrames(other.wholeStepFrames)
-, horizontalStrip(other.horizontalStrip)
+Knob::Knob (const Knob& other)
+: CControl (other)
+, CMouseWheelEditingSupport ()
+, KitControl ()
+, strip (other.strip)
+, lastFrame (other.lastFrame)
+, frame (other.frame)
+, frameSize (other.frameSize)
+, lastY (other.lastY)
+, range (other.range)
+, position (other.position)
+, accelerator (other.accelerator)
+, currentValue (other.currentValue)
+, lastReported (other.lastReported)
+, wholeStepFrames (other.wholeStepFrames)
+, horizontalStrip (other.horizontalStrip)
 {
 }
 
-Knob::~Knob()
+Knob::~Knob ()
 {
 	// A pending wheel edit must not fire on a destroyed knob.
-	invalidMouseWheelEditTimer(this);
+	invalidMouseWheelEditTimer (this);
 }
 
-void Knob::setKnobPix(CBitmap* newStrip, int frames)
+void Knob::setKnobPix (CBitmap* newStrip, int frames)
 {
 	if (!newStrip || frames < 1)
 		return;
 	strip = newStrip;
-	const CCoord w = newStrip->getWidth();
-	const CCoord h = newStrip->getHeight();
+	const CCoord w = newStrip->getWidth ();
+	const CCoord h = newStrip->getHeight ();
 	if (h > w)
 	{
-		frameSize = static_cast<int32_t>(h / frames);
+		frameSize = static_cast<int32_t> (h / frames);
 		horizontalStrip = false;
 	}
 	else if (w > h)
 	{
-		frameSize = static_cast<int32_t>(w / frames);
+		frameSize = static_cast<int32_t> (w / frames);
 		horizontalStrip = true;
 	}
 	lastFrame = frames - 1;
 }
 
-void Knob::setRange(int newRange)
+void Knob::setRange (int newRange)
 {
 	// A range of 0 would divide by zero in every frame and value computation.
 	if (newRange < 1)
@@ -77,114 +77,115 @@ void Knob::setRange(int newRange)
 	range = newRange;
 }
 
-void Knob::setAccelerator(int pixels)
+void Knob::setAccelerator (int pixels)
 {
 	if (pixels < 1)
 		return;
-	accelerator = static_cast<double>(range) / pixels;
+	accelerator = static_cast<double> (range) / pixels;
 }
 
-void Knob::setDefaultValue(float value)
+void Knob::setDefaultValue (float value)
 {
 	if (!(value >= 0.0f && value <= 1.0f))
 		value = 0.5f;
-	CControl::setDefaultValue(value);
+	CControl::setDefaultValue (value);
 }
 
-void Knob::setValue(float value)
+void Knob::setValue (float value)
 {
 	// Out of range (NaN included), unchanged, or the user's hand is on the knob.
-	if (!(value >= 0.0f && value <= 1.0f) || value == currentValue || isEditing())
+	if (!(value >= 0.0f && value <= 1.0f) || value == currentValue || isEditing ())
 		return;
-	position = static_cast<float>(range) * value;
-	frameFromPosition();
+	position = static_cast<float> (range) * value;
+	frameFromPosition ();
 	currentValue = value;
-	CControl::setValue(value);
+	CControl::setValue (value);
 	lastReported = -1.0f;
-	invalid();
+	invalid ();
 }
 
-void Knob::frameFromPosition()
+void Knob::frameFromPosition ()
 {
 	if (wholeStepFrames)
-		frame = lastFrame * static_cast<int32_t>(position) / range;
+		frame = lastFrame * static_cast<int32_t> (position) / range;
 	else
-		frame = static_cast<int32_t>(lastFrame * position / range);
+		frame = static_cast<int32_t> (lastFrame * position / range);
 }
 
-void Knob::report()
+void Knob::report ()
 {
-	const float v = static_cast<float>(position / range);
+	const float v = static_cast<float> (position / range);
 	currentValue = v;
 	if (v != lastReported)
 	{
 		value = v;
-		valueChanged();
+		valueChanged ();
 	}
 	lastReported = v;
-	invalid();
+	invalid ();
 }
 
-void Knob::draw(CDrawContext* context)
+void Knob::draw (CDrawContext* context)
 {
 	if (strip)
 	{
-		const CPoint offset = horizontalStrip ? CPoint(frameSize * frame, 0) : CPoint(0, frameSize * frame);
-		strip->draw(context, getViewSize(), offset, 1.0f);
+		const CPoint offset =
+		    horizontalStrip ? CPoint (frameSize * frame, 0) : CPoint (0, frameSize * frame);
+		strip->draw (context, getViewSize (), offset, 1.0f);
 	}
-	setDirty(false);
+	setDirty (false);
 }
 
-CMouseEventResult Knob::onMouseDown(CPoint& where, const CButtonState& buttons)
+CMouseEventResult Knob::onMouseDown (CPoint& where, const CButtonState& buttons)
 {
-	if (buttons.isRightButton())
+	if (buttons.isRightButton ())
 		return kMouseEventHandled;
-	beginEdit();
-	if (buttons.isLeftButton())
-		lastY = static_cast<int32_t>(where.y - getViewSize().top);
-	const bool controlClick = buttons.isLeftButton() && buttons.getModifierState() == kControl;
-	if (controlClick || buttons.isDoubleClick())
+	beginEdit ();
+	if (buttons.isLeftButton ())
+		lastY = static_cast<int32_t> (where.y - getViewSize ().top);
+	const bool controlClick = buttons.isLeftButton () && buttons.getModifierState () == kControl;
+	if (controlClick || buttons.isDoubleClick ())
 	{
-		position = range * getDefaultValue();
-		frameFromPosition();
-		report();
+		position = range * getDefaultValue ();
+		frameFromPosition ();
+		report ();
 	}
-	invalid();
+	invalid ();
 	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseMoved(CPoint& where, const CButtonState& buttons)
+CMouseEventResult Knob::onMouseMoved (CPoint& where, const CButtonState& buttons)
 {
-	if (!buttons.isLeftButton())
+	if (!buttons.isLeftButton ())
 		return kMouseEventHandled;
-	const int32_t y = static_cast<int32_t>(where.y - getViewSize().top);
+	const int32_t y = static_cast<int32_t> (where.y - getViewSize ().top);
 	const int32_t delta = lastY - y; // upwards is positive
 	lastY = y;
-	const double step = buttons.getModifierState() == kShift ? kFineDrag * accelerator : accelerator;
-	position = std::clamp(position + delta * step, 0.0, static_cast<double>(range));
-	frameFromPosition();
-	report();
+	const double step = buttons.getModifierState () == kShift ? kFineDrag * accelerator : accelerator;
+	position = std::clamp (position + delta * step, 0.0, static_cast<double> (range));
+	frameFromPosition ();
+	report ();
 	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseUp(CPoint& where, const CButtonState& buttons)
+CMouseEventResult Knob::onMouseUp (CPoint& where, const CButtonState& buttons)
 {
-	endEdit();
+	endEdit ();
 	return kMouseEventHandled;
 }
 
-bool Knob::onWheel(const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                   const CButtonState& buttons)
+bool Knob::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
+                    const CButtonState& buttons)
 {
-	onMouseWheelEditing(this);
+	onMouseWheelEditing (this);
 	if (distance > 0)
 		position += 1;
 	else if (distance < 0)
 		position -= 1;
-	position = std::clamp(position, 0.0, static_cast<double>(range));
-	frameFromPosition();
-	frame = std::min(frame, lastFrame);
-	report();
+	position = std::clamp (position, 0.0, static_cast<double> (range));
+	frameFromPosition ();
+	frame = std::min (frame, lastFrame);
+	report ();
 	return true;
 }
 

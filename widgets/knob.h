@@ -11,44 +11,61 @@
 
 namespace vamplet {
 
-class Knob : public VSTGUI::CControl, private VSTGUI::CMouseWheelEditingSupport, public KitControl
+class Knob : public VSTGUI::CControl,
+             private VSTGUI::CMouseWheelEditingSupport,
+             public KitControl
 {
 public:
-	Knob(const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag, VSTGUI::CBitmap* strip,
-	     int frames);
-	Knob(const Knob& other);
-	~Knob() override;
+	Knob (const VSTGUI::CRect& size, VSTGUI::IControlListener* listener, int tag, VSTGUI::CBitmap* strip,
+	      int frames);
+	Knob (const Knob& other);
+	~Knob () override;
 
-	CLASS_METHODS(Knob, CControl)
+	CLASS_METHODS (Knob, CControl)
 
-	void draw(VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseMoved(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	void draw (VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
+	                                       const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
+	                                     const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseMoved (VSTGUI::CPoint& where,
+	                                        const VSTGUI::CButtonState& buttons) override;
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-	bool onWheel(const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis, const float& distance,
-	             const VSTGUI::CButtonState& buttons) override;
+	bool onWheel (const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis,
+	              const float& distance, const VSTGUI::CButtonState& buttons) override;
 #pragma GCC diagnostic pop
-	void setValue(float value) override;
-	void setDefaultValue(float value) override;
+	void setValue (float value) override;
+	void setDefaultValue (float value) override;
 
 	// A null strip or fewer than one frame is ignored. The strip's long side holds the frames;
 	// a square strip keeps the previous frame size.
-	void setKnobPix(VSTGUI::CBitmap* strip, int frames);
+	void setKnobPix (VSTGUI::CBitmap* strip, int frames);
 	// Steps of the internal scale; values below 1 are ignored.
-	void setRange(int range);
+	void setRange (int range);
 	// Drag distance in pixels that covers the whole range; values below 1 are ignored.
-	void setAccelerator(int pixels);
+	void setAccelerator (int pixels);
 
-	int getFrame() const { return frame; }
-	int getFrameSize() const { return frameSize; }
-	double getPosition() const { return position; }
-	VSTGUI::CBitmap* getKnobPix() const { return strip; }
+	int getFrame () const
+	{
+		return frame;
+	}
+	int getFrameSize () const
+	{
+		return frameSize;
+	}
+	double getPosition () const
+	{
+		return position;
+	}
+	VSTGUI::CBitmap* getKnobPix () const
+	{
+		return strip;
+	}
 
 private:
-	void frameFromPosition();
-	void report();
+	void frameFromPosition ();
+	void report ();
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
 	int32_t lastFrame = 0;

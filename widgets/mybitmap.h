@@ -10,12 +10,12 @@ namespace vamplet {
 class MyBitmap : public VSTGUI::CBitmap
 {
 public:
-	explicit MyBitmap(const VSTGUI::CResourceDescription& desc);
+	explicit MyBitmap (const VSTGUI::CResourceDescription& desc);
 
 	// Adds the named resource as a variant whose scale is its width over the 100 % width.
 	// Returns false, leaving the bitmap as it was, when the resource cannot be loaded or does
 	// not have this bitmap's proportions at a new scale.
-	bool addScaledBitmap(const char* name);
+	bool addScaledBitmap (const char* name);
 };
 
 } // namespace vamplet

@@ -14,35 +14,39 @@ namespace vamplet {
 
 class VampletEditor;
 
-class PushButton : public VSTGUI::CView, public ButtonPictures
+class PushButton : public VSTGUI::CView,
+                   public ButtonPictures
 {
 public:
 	// The owner's actions: one told every value change with the tag, one run on each press.
-	using ValueAction = std::function<void(int tag, float value)>;
-	using PressAction = std::function<void()>;
+	using ValueAction = std::function<void (int tag, float value)>;
+	using PressAction = std::function<void ()>;
 
-	PushButton(const VSTGUI::CRect& size, VampletEditor* editor, int tag);
+	PushButton (const VSTGUI::CRect& size, VampletEditor* editor, int tag);
 
-	CLASS_METHODS(PushButton, CView)
+	CLASS_METHODS (PushButton, CView)
 
-	void draw(VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseEntered(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseExited(VSTGUI::CPoint& where, const VSTGUI::CButtonState& buttons) override;
+	void draw (VSTGUI::CDrawContext* context) override;
+	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
+	                                       const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
+	                                     const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseEntered (VSTGUI::CPoint& where,
+	                                          const VSTGUI::CButtonState& buttons) override;
+	VSTGUI::CMouseEventResult onMouseExited (VSTGUI::CPoint& where,
+	                                         const VSTGUI::CButtonState& buttons) override;
 
+	void setValueAction (ValueAction action) { valueAction = std::move (action); }
+	void setPressAction (PressAction action) { pressAction = std::move (action); }
+	void valueChanged (int tag, float value);
+	void pressed ();
+	void rightClick (int tag, VSTGUI::CPoint& where) {}
+	void setValue (float value);
 
-	void setValueAction(ValueAction action) { valueAction = std::move(action); }
-	void setPressAction(PressAction action) { pressAction = std::move(action); }
-	void valueChanged(int tag, float value);
-	void pressed();
-	void rightClick(int tag, VSTGUI::CPoint& where) {}
-	void setValue(float value);
-
-	float getValue() const { return value; }
-	int32_t getTag() const { return tag; }
-	VampletEditor* owningEditor() const { return editor; }
-	VSTGUI::CPoint getMouseDownPoint() const { return mouseDownPoint; }
+	float getValue () const { return value; }
+	int32_t getTag () const { return tag; }
+	VampletEditor* owningEditor () const { return editor; }
+	VSTGUI::CPoint getMouseDownPoint () const { return mouseDownPoint; }
 
 	bool disabled = false;
 	bool inactive = false;

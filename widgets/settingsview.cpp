@@ -19,39 +19,39 @@ constexpr CCoord kHighlightWidth = 300;
 
 } // namespace
 
-SettingsView::SettingsView(const CRect& size)
-: CViewContainer(size)
+SettingsView::SettingsView (const CRect& size) : CViewContainer (size)
 {
 }
 
-SettingsView::~SettingsView() = default;
+SettingsView::~SettingsView () = default;
 
-void SettingsView::drawRect(CDrawContext* context, const CRect& updateRect)
+void SettingsView::drawRect (CDrawContext* context, const CRect& updateRect)
 {
 	// Drawn in the parent's coordinates, as the container's drawRect is entered.
-	const CRect r = getViewSize();
+	const CRect r = getViewSize ();
 	{
 		// The backdrop's alpha must not fade the panel's own items, drawn below.
-		context->saveGlobalState();
-		context->setDrawMode(kAntiAliasing);
-		context->setGlobalAlpha(static_cast<float>(kBackdropAlpha));
-		context->setFillColor(CColor(0, 0, 0, 255));
-		if (auto path = owned(context->createGraphicsPath()))
+		context->saveGlobalState ();
+		context->setDrawMode (kAntiAliasing);
+		context->setGlobalAlpha (static_cast<float> (kBackdropAlpha));
+		context->setFillColor (CColor (0, 0, 0, 255));
+		if (auto path = owned (context->createGraphicsPath ()))
 		{
-			path->addRoundRect(r, kCornerRadius);
-			context->drawGraphicsPath(path, CDrawContext::kPathFilled);
+			path->addRoundRect (r, kCornerRadius);
+			context->drawGraphicsPath (path, CDrawContext::kPathFilled);
 		}
-		context->setFillColor(CColor(52, 52, 52, 255));
-		context->drawRect(CRect(r.left + kBarInset, r.top + kBarTop, r.right - kBarInset, r.top + kBarBottom),
-		                  kDrawFilled);
-		const CCoord centre = r.left + r.getWidth() / 2;
-		context->setFillColor(CColor(92, 92, 92, 255));
-		context->drawRect(CRect(centre - kHighlightWidth / 2, r.top + kBarTop, centre + kHighlightWidth / 2,
-		                        r.top + kBarBottom),
-		                  kDrawFilled);
-		context->restoreGlobalState();
+		context->setFillColor (CColor (52, 52, 52, 255));
+		context->drawRect (
+		    CRect (r.left + kBarInset, r.top + kBarTop, r.right - kBarInset, r.top + kBarBottom),
+		    kDrawFilled);
+		const CCoord centre = r.left + r.getWidth () / 2;
+		context->setFillColor (CColor (92, 92, 92, 255));
+		context->drawRect (CRect (centre - kHighlightWidth / 2, r.top + kBarTop,
+		                          centre + kHighlightWidth / 2, r.top + kBarBottom),
+		                   kDrawFilled);
+		context->restoreGlobalState ();
 	}
-	CViewContainer::drawRect(context, updateRect);
+	CViewContainer::drawRect (context, updateRect);
 }
 
 } // namespace vamplet

@@ -10,10 +10,10 @@ namespace vamplet {
 class SettingsView : public VSTGUI::CViewContainer
 {
 public:
-	explicit SettingsView(const VSTGUI::CRect& size);
-	~SettingsView() override;
+	explicit SettingsView (const VSTGUI::CRect& size);
+	~SettingsView () override;
 
-	void drawRect(VSTGUI::CDrawContext* context, const VSTGUI::CRect& updateRect) override;
+	void drawRect (VSTGUI::CDrawContext* context, const VSTGUI::CRect& updateRect) override;
 };
 
 } // namespace vamplet

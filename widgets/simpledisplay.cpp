@@ -7,34 +7,32 @@ namespace vamplet {
 
 using namespace VSTGUI;
 
-SimpleDisplay::SimpleDisplay(const CRect& size, CControl* control)
-: CView(size)
-, control(control)
+SimpleDisplay::SimpleDisplay (const CRect& size, CControl* control) : CView (size), control (control)
 {
-	setTransparency(true);
+	setTransparency (true);
 }
 
-SimpleDisplay::~SimpleDisplay() = default;
+SimpleDisplay::~SimpleDisplay () = default;
 
-void SimpleDisplay::setText(std::string newText)
+void SimpleDisplay::setText (std::string newText)
 {
-	text = std::move(newText);
-	setDirty();
+	text = std::move (newText);
+	setDirty ();
 }
 
-void SimpleDisplay::draw(CDrawContext* context)
+void SimpleDisplay::draw (CDrawContext* context)
 {
-	context->setFontColor(fontColor);
+	context->setFontColor (fontColor);
 	if (font)
-		context->setFont(font, font->getSize(), font->getStyle());
-	else if (!context->getFont())
+		context->setFont (font, font->getSize (), font->getStyle ());
+	else if (!context->getFont ())
 		// VSTGUI's Linux contexts start without a font, and without one no text is drawn.
-		context->setFont(kSystemFont);
+		context->setFont (kSystemFont);
 	// The text sits 6 pixels left of and 2 pixels above the view's centre.
-	CRect textRect = getViewSize();
-	textRect.offset(-6, -2);
-	context->drawString(text.c_str(), textRect, kCenterText, true);
-	setDirty(false);
+	CRect textRect = getViewSize ();
+	textRect.offset (-6, -2);
+	context->drawString (text.c_str (), textRect, kCenterText, true);
+	setDirty (false);
 }
 
 } // namespace vamplet

@@ -14,13 +14,13 @@ namespace vamplet {
 class SimpleDisplay : public VSTGUI::CView
 {
 public:
-	SimpleDisplay(const VSTGUI::CRect& size, VSTGUI::CControl* control);
-	~SimpleDisplay() override;
+	SimpleDisplay (const VSTGUI::CRect& size, VSTGUI::CControl* control);
+	~SimpleDisplay () override;
 
-	void draw(VSTGUI::CDrawContext* context) override;
-	void setText(std::string text);
-	const std::string& getText() const { return text; }
-	VSTGUI::CControl* getControl() const { return control; }
+	void draw (VSTGUI::CDrawContext* context) override;
+	void setText (std::string text);
+	const std::string& getText () const { return text; }
+	VSTGUI::CControl* getControl () const { return control; }
 
 	// Set directly by the owner after construction; a null font draws with the context's.
 	VSTGUI::CColor fontColor {255, 255, 255, 255};

@@ -10,44 +10,43 @@
 
 #include "dsp/reverb/denormal.h"
 
-namespace vamplet
-{
+namespace vamplet {
 
 class allpass
 {
 public:
-    allpass() = default;
+	allpass () = default;
 
-    void setbuffer(float* buf, int size)
-    {
-        buffer = buf;
-        bufsize = size;
-        bufidx = 0;
-    }
+	void setbuffer (float* buf, int size)
+	{
+		buffer = buf;
+		bufsize = size;
+		bufidx = 0;
+	}
 
-    void mute()
-    {
-        for (int i = 0; i < bufsize; ++i)
-            buffer[i] = 0.0f;
-    }
+	void mute ()
+	{
+		for (int i = 0; i < bufsize; ++i)
+			buffer[i] = 0.0f;
+	}
 
-    void setfeedback(float value) { feedback = value; }
-    float getfeedback() const { return feedback; }
+	void setfeedback (float value) { feedback = value; }
+	float getfeedback () const { return feedback; }
 
-    float process(float input)
-    {
-        const float bufout = reverb_flush_denormal(buffer[bufidx]);
-        buffer[bufidx] = input + bufout * feedback;
-        if (++bufidx >= bufsize)
-            bufidx = 0;
-        return bufout - input;
-    }
+	float process (float input)
+	{
+		const float bufout = reverb_flush_denormal (buffer[bufidx]);
+		buffer[bufidx] = input + bufout * feedback;
+		if (++bufidx >= bufsize)
+			bufidx = 0;
+		return bufout - input;
+	}
 
 private:
-    float feedback = 0.0f;
-    float* buffer = nullptr;
-    int bufsize = 0;
-    int bufidx = 0;
+	float feedback = 0.0f;
+	float* buffer = nullptr;
+	int bufsize = 0;
+	int bufidx = 0;
 };
 
 } // namespace vamplet

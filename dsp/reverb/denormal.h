@@ -8,14 +8,13 @@
 #include <cstdint>
 #include <cstring>
 
-namespace vamplet
-{
+namespace vamplet {
 
-inline float reverb_flush_denormal(float value)
+inline float reverb_flush_denormal (float value)
 {
-    std::uint32_t bits;
-    std::memcpy(&bits, &value, sizeof bits);
-    return (bits & 0x7f800000u) == 0 ? 0.0f : value;
+	std::uint32_t bits;
+	std::memcpy (&bits, &value, sizeof bits);
+	return (bits & 0x7f800000u) == 0 ? 0.0f : value;
 }
 
 } // namespace vamplet

@@ -9,7 +9,7 @@
 namespace vamplet::render {
 
 // Returns `channels` channels (1 or 2; hats are panned slightly in stereo) of `frames` samples.
-std::vector<std::vector<float>> generateBeat(double sampleRate, double tempo, int timeSigNumerator,
-                                             int timeSigDenominator, long frames, int channels);
+std::vector<std::vector<float>> generateBeat (double sampleRate, double tempo, int timeSigNumerator,
+                                              int timeSigDenominator, long frames, int channels);
 
 } // namespace vamplet::render

@@ -9,20 +9,21 @@
 
 namespace vamplet::soak {
 
-struct RealtimeCost {
-    std::uint64_t allocations = 0;
-    std::uint64_t pageFaults = 0;
+struct RealtimeCost
+{
+	std::uint64_t allocations = 0;
+	std::uint64_t pageFaults = 0;
 };
 
 // False in sanitizer builds, where allocations and page faults are not what they are in use.
-bool realtimeWatchAvailable();
+bool realtimeWatchAvailable ();
 
 // Counting starts at begin() and stops at end(), which returns what happened in between.
 // One watched stretch at a time.
-void beginWatch();
-RealtimeCost endWatch();
+void beginWatch ();
+RealtimeCost endWatch ();
 
 // Resident memory of the process in bytes (from /proc/self/statm; allocates nothing).
-std::uint64_t residentBytes();
+std::uint64_t residentBytes ();
 
 } // namespace vamplet::soak

@@ -15,17 +15,17 @@ struct Rgba
 };
 
 // #rrggbb with an optional alpha.
-constexpr Rgba hex(unsigned rgb, double alpha = 1.0)
+constexpr Rgba hex (unsigned rgb, double alpha = 1.0)
 {
 	return {((rgb >> 16) & 0xff) / 255.0, ((rgb >> 8) & 0xff) / 255.0, (rgb & 0xff) / 255.0, alpha};
 }
 
-void setColour(cairo_t* cr, Rgba c);
-void roundedRect(cairo_t* cr, double x, double y, double w, double h, double radius);
+void setColour (cairo_t* cr, Rgba c);
+void roundedRect (cairo_t* cr, double x, double y, double w, double h, double radius);
 // Vertical two-stop gradient from top to bottom of the given span.
-void fillVertical(cairo_t* cr, double top, double bottom, Rgba from, Rgba to);
+void fillVertical (cairo_t* cr, double top, double bottom, Rgba from, Rgba to);
 // A blurred disc built from concentric translucent circles: drop shadows and LED glows.
-void softDisc(cairo_t* cr, double cx, double cy, double radius, double spread, Rgba colour);
+void softDisc (cairo_t* cr, double cx, double cy, double radius, double spread, Rgba colour);
 
 enum class Align
 {
@@ -36,7 +36,7 @@ enum class Align
 
 struct TextStyle
 {
-	double size;           // pixels at 100 %
+	double size; // pixels at 100 %
 	bool bold = false;
 	double tracking = 0.0; // extra space between letters, pixels at 100 %
 	Align align = Align::Centre;
@@ -44,11 +44,11 @@ struct TextStyle
 
 // Loads tahoma.ttf and tahomabd.ttf from fontDir into the text helper's private font map.
 // Returns false when either file is missing.
-bool loadFonts(const std::string& fontDir);
+bool loadFonts (const std::string& fontDir);
 
 // Draws one line of text with its ink box centred vertically on cy; x is the left edge, the
 // centre or the right edge as the style's alignment says.
-void drawText(cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& style,
-              Rgba colour);
+void drawText (cairo_t* cr, const std::string& text, double x, double cy, const TextStyle& style,
+               Rgba colour);
 
 } // namespace vamplet::art

@@ -11,8 +11,8 @@ enum class KnobFace
 	LoopSize, // six loop lengths marked around the scale
 	DryWet,
 	Param,
-	Pitch,    // centre-detented scale
-	PitchOff  // the pitch scale greyed out while free pitch is off
+	Pitch,   // centre-detented scale
+	PitchOff // the pitch scale greyed out while free pitch is off
 };
 
 enum class ButtonState
@@ -23,15 +23,15 @@ enum class ButtonState
 };
 
 // Main window.
-void paintBackground(cairo_t* cr, double w, double h);
-void paintKnob(cairo_t* cr, double w, double h, double value, KnobFace face);
-void paintButton(cairo_t* cr, double w, double h, ButtonState state, const char* label);
-void paintBurger(cairo_t* cr, double w, double h);
+void paintBackground (cairo_t* cr, double w, double h);
+void paintKnob (cairo_t* cr, double w, double h, double value, KnobFace face);
+void paintButton (cairo_t* cr, double w, double h, ButtonState state, const char* label);
+void paintBurger (cairo_t* cr, double w, double h);
 
 // Settings panel.
-void paintQuit(cairo_t* cr, double w, double h, bool pressed);
-void paintHelp(cairo_t* cr, double w, double h);
-void paintLogo(cairo_t* cr, double w, double h);
-void paintLamp(cairo_t* cr, double w, double h, bool lit);
+void paintQuit (cairo_t* cr, double w, double h, bool pressed);
+void paintHelp (cairo_t* cr, double w, double h);
+void paintLogo (cairo_t* cr, double w, double h);
+void paintLamp (cairo_t* cr, double w, double h, bool lit);
 
 } // namespace vamplet::art

@@ -17,43 +17,45 @@ constexpr double kKnobTrackRadius = 24.0;
 constexpr double kKnobCapRadius = 17.5;
 
 // Angle in cairo's convention (radians, clockwise from +x) for a knob value in [0, 1].
-double knobAngle(double value)
+double knobAngle (double value)
 {
 	const double fromUp = -kSweep / 2 + kSweep * value;
 	return (fromUp - 90.0) * M_PI / 180.0;
 }
 
-double polarX(double cx, double r, double angle)
+double polarX (double cx, double r, double angle)
 {
-	return cx + r * std::cos(angle);
+	return cx + r * std::cos (angle);
 }
 
-double polarY(double cy, double r, double angle)
+double polarY (double cy, double r, double angle)
 {
-	return cy + r * std::sin(angle);
+	return cy + r * std::sin (angle);
 }
 
-void strokeArc(cairo_t* cr, double cx, double cy, double r, double from, double to, double width, Rgba c)
+void strokeArc (cairo_t* cr, double cx, double cy, double r, double from, double to, double width,
+                Rgba c)
 {
 	if (to < from)
-		std::swap(from, to);
-	cairo_new_path(cr);
-	cairo_arc(cr, cx, cy, r, knobAngle(from), knobAngle(to));
-	cairo_set_line_width(cr, width);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	setColour(cr, c);
-	cairo_stroke(cr);
+		std::swap (from, to);
+	cairo_new_path (cr);
+	cairo_arc (cr, cx, cy, r, knobAngle (from), knobAngle (to));
+	cairo_set_line_width (cr, width);
+	cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+	setColour (cr, c);
+	cairo_stroke (cr);
 }
 
-void scaleMark(cairo_t* cr, double cx, double cy, double value, double inner, double outer, double width, Rgba c)
+void scaleMark (cairo_t* cr, double cx, double cy, double value, double inner, double outer,
+                double width, Rgba c)
 {
-	const double a = knobAngle(value);
-	cairo_move_to(cr, polarX(cx, inner, a), polarY(cy, inner, a));
-	cairo_line_to(cr, polarX(cx, outer, a), polarY(cy, outer, a));
-	cairo_set_line_width(cr, width);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	setColour(cr, c);
-	cairo_stroke(cr);
+	const double a = knobAngle (value);
+	cairo_move_to (cr, polarX (cx, inner, a), polarY (cy, inner, a));
+	cairo_line_to (cr, polarX (cx, outer, a), polarY (cy, outer, a));
+	cairo_set_line_width (cr, width);
+	cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+	setColour (cr, c);
+	cairo_stroke (cr);
 }
 
 // Scale captions are placed by hand around the scale: the ends sit below the scale's ends,
@@ -65,33 +67,37 @@ struct Caption
 };
 constexpr Caption kLowEnd = {-25.0, 30.5, Align::Centre};
 constexpr Caption kHighEnd = {25.0, 30.5, Align::Centre};
-constexpr Caption kLoopSizeCaptions[] = {
-	kLowEnd, {-24.0, -13.5, Align::Right}, {-16.0, -31.5, Align::Centre},
-	{16.0, -31.5, Align::Centre}, {24.0, -13.5, Align::Left}, kHighEnd};
+constexpr Caption kLoopSizeCaptions[] = {kLowEnd,
+                                         {-24.0, -13.5, Align::Right},
+                                         {-16.0, -31.5, Align::Centre},
+                                         {16.0, -31.5, Align::Centre},
+                                         {24.0, -13.5, Align::Left},
+                                         kHighEnd};
 
-void caption(cairo_t* cr, double cx, double cy, const Caption& at, const char* text, Rgba c)
+void caption (cairo_t* cr, double cx, double cy, const Caption& at, const char* text, Rgba c)
 {
-	drawText(cr, text, cx + at.dx, cy + at.dy, {7.5, true, 0.0, at.align}, c);
+	drawText (cr, text, cx + at.dx, cy + at.dy, {7.5, true, 0.0, at.align}, c);
 }
 
-void knobScale(cairo_t* cr, double cx, double cy, KnobFace face)
+void knobScale (cairo_t* cr, double cx, double cy, KnobFace face)
 {
-	const Rgba mark = face == KnobFace::PitchOff ? hex(0x4c5159) : kEngravingDim;
-	const Rgba text = face == KnobFace::PitchOff ? hex(0x5a6068) : kEngravingDim;
+	const Rgba mark = face == KnobFace::PitchOff ? hex (0x4c5159) : kEngravingDim;
+	const Rgba text = face == KnobFace::PitchOff ? hex (0x5a6068) : kEngravingDim;
 	if (face == KnobFace::LoopSize)
 	{
 		static const char* const sizes[] = {"1 BAR", "1/2", "1/4", "1/8", "1/16", "1/32"};
 		for (int i = 0; i < 6; ++i)
 		{
-			scaleMark(cr, cx, cy, i / 5.0, 27.5, 30.5, 1.3, kEngraving);
-			caption(cr, cx, cy, kLoopSizeCaptions[i], sizes[i], kEngraving);
+			scaleMark (cr, cx, cy, i / 5.0, 27.5, 30.5, 1.3, kEngraving);
+			caption (cr, cx, cy, kLoopSizeCaptions[i], sizes[i], kEngraving);
 		}
 		return;
 	}
 	for (int i = 0; i <= 10; ++i)
 	{
-		const bool major = i == 0 || i == 10 || (i == 5 && face != KnobFace::DryWet && face != KnobFace::Param);
-		scaleMark(cr, cx, cy, i / 10.0, 27.5, major ? 31.0 : 29.5, major ? 1.3 : 0.9, mark);
+		const bool major =
+		    i == 0 || i == 10 || (i == 5 && face != KnobFace::DryWet && face != KnobFace::Param);
+		scaleMark (cr, cx, cy, i / 10.0, 27.5, major ? 31.0 : 29.5, major ? 1.3 : 0.9, mark);
 	}
 	const char* lowText = "MIN";
 	const char* highText = "MAX";
@@ -105,123 +111,123 @@ void knobScale(cairo_t* cr, double cx, double cy, KnobFace face)
 		lowText = "\xe2\x88\x92"; // minus sign
 		highText = "+";
 	}
-	caption(cr, cx, cy, kLowEnd, lowText, text);
-	caption(cr, cx, cy, kHighEnd, highText, text);
+	caption (cr, cx, cy, kLowEnd, lowText, text);
+	caption (cr, cx, cy, kHighEnd, highText, text);
 }
 
 } // namespace
 
-void paintKnob(cairo_t* cr, double w, double h, double value, KnobFace face)
+void paintKnob (cairo_t* cr, double w, double h, double value, KnobFace face)
 {
 	const double cx = w / 2;
 	const double cy = h / 2;
 	const bool active = face != KnobFace::PitchOff;
 	const bool bipolar = face == KnobFace::Pitch || face == KnobFace::PitchOff;
 
-	knobScale(cr, cx, cy, face);
+	knobScale (cr, cx, cy, face);
 
 	// Track and value arc; the arc grows from the left end, or from the top on a centred scale.
-	strokeArc(cr, cx, cy, kKnobTrackRadius, 0.0, 1.0, 3.5, kTrack);
+	strokeArc (cr, cx, cy, kKnobTrackRadius, 0.0, 1.0, 3.5, kTrack);
 	const double origin = bipolar ? 0.5 : 0.0;
-	if (std::fabs(value - origin) > 1e-9)
+	if (std::fabs (value - origin) > 1e-9)
 	{
 		const Rgba arc = active ? kAccent : kInactiveArc;
 		if (active)
-			strokeArc(cr, cx, cy, kKnobTrackRadius, origin, value, 6.0, hex(0xffa92e, 0.18));
-		strokeArc(cr, cx, cy, kKnobTrackRadius, origin, value, 2.6, arc);
+			strokeArc (cr, cx, cy, kKnobTrackRadius, origin, value, 6.0, hex (0xffa92e, 0.18));
+		strokeArc (cr, cx, cy, kKnobTrackRadius, origin, value, 2.6, arc);
 	}
 
 	// Cap: shadow, body with a top-lit gradient, dark rim, slightly dished face.
-	softDisc(cr, cx, cy + 2.0, kKnobCapRadius, 3.0, hex(0x000000, 0.6));
-	cairo_arc(cr, cx, cy, kKnobCapRadius, 0, 2 * M_PI);
-	fillVertical(cr, cy - kKnobCapRadius, cy + kKnobCapRadius, kCapTop, kCapBottom);
-	cairo_arc(cr, cx, cy, kKnobCapRadius - 0.5, 0, 2 * M_PI);
-	cairo_set_line_width(cr, 1.0);
-	setColour(cr, hex(0x000000, 0.7));
-	cairo_stroke(cr);
-	cairo_arc(cr, cx, cy, kKnobCapRadius - 1.5, M_PI * 1.1, M_PI * 1.9);
-	cairo_set_line_width(cr, 0.8);
-	setColour(cr, hex(0xffffff, 0.16));
-	cairo_stroke(cr);
-	cairo_arc(cr, cx, cy, kKnobCapRadius - 4.0, 0, 2 * M_PI);
-	fillVertical(cr, cy - 13.5, cy + 13.5, kFaceBottom, kFaceTop);
+	softDisc (cr, cx, cy + 2.0, kKnobCapRadius, 3.0, hex (0x000000, 0.6));
+	cairo_arc (cr, cx, cy, kKnobCapRadius, 0, 2 * M_PI);
+	fillVertical (cr, cy - kKnobCapRadius, cy + kKnobCapRadius, kCapTop, kCapBottom);
+	cairo_arc (cr, cx, cy, kKnobCapRadius - 0.5, 0, 2 * M_PI);
+	cairo_set_line_width (cr, 1.0);
+	setColour (cr, hex (0x000000, 0.7));
+	cairo_stroke (cr);
+	cairo_arc (cr, cx, cy, kKnobCapRadius - 1.5, M_PI * 1.1, M_PI * 1.9);
+	cairo_set_line_width (cr, 0.8);
+	setColour (cr, hex (0xffffff, 0.16));
+	cairo_stroke (cr);
+	cairo_arc (cr, cx, cy, kKnobCapRadius - 4.0, 0, 2 * M_PI);
+	fillVertical (cr, cy - 13.5, cy + 13.5, kFaceBottom, kFaceTop);
 
 	// Pointer line from near the centre to the face's edge.
-	const double a = knobAngle(value);
-	cairo_move_to(cr, polarX(cx, 5.0, a), polarY(cy, 5.0, a));
-	cairo_line_to(cr, polarX(cx, kKnobCapRadius - 3.0, a), polarY(cy, kKnobCapRadius - 3.0, a));
-	cairo_set_line_width(cr, 2.4);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	setColour(cr, active ? kPointer : hex(0x9aa0a8));
-	cairo_stroke(cr);
+	const double a = knobAngle (value);
+	cairo_move_to (cr, polarX (cx, 5.0, a), polarY (cy, 5.0, a));
+	cairo_line_to (cr, polarX (cx, kKnobCapRadius - 3.0, a), polarY (cy, kKnobCapRadius - 3.0, a));
+	cairo_set_line_width (cr, 2.4);
+	cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+	setColour (cr, active ? kPointer : hex (0x9aa0a8));
+	cairo_stroke (cr);
 }
 
 namespace {
 
 // Bezel and face shared by the latching buttons and the settings button.
-void buttonBody(cairo_t* cr, double w, double h, bool pressed)
+void buttonBody (cairo_t* cr, double w, double h, bool pressed)
 {
-	roundedRect(cr, 0.5, 0.5, w - 1, h - 1, 5.0);
-	setColour(cr, kWell);
-	cairo_fill_preserve(cr);
-	cairo_set_line_width(cr, 1.0);
-	setColour(cr, hex(0xffffff, 0.06));
-	cairo_stroke(cr);
+	roundedRect (cr, 0.5, 0.5, w - 1, h - 1, 5.0);
+	setColour (cr, kWell);
+	cairo_fill_preserve (cr);
+	cairo_set_line_width (cr, 1.0);
+	setColour (cr, hex (0xffffff, 0.06));
+	cairo_stroke (cr);
 
-	roundedRect(cr, 2.5, 2.5, w - 5, h - 5, 3.5);
+	roundedRect (cr, 2.5, 2.5, w - 5, h - 5, 3.5);
 	if (pressed)
-		fillVertical(cr, 2.5, h - 2.5, hex(0x24272c), hex(0x33373d));
+		fillVertical (cr, 2.5, h - 2.5, hex (0x24272c), hex (0x33373d));
 	else
-		fillVertical(cr, 2.5, h - 2.5, kFaceTop, kFaceBottom);
+		fillVertical (cr, 2.5, h - 2.5, kFaceTop, kFaceBottom);
 	if (!pressed)
 	{
-		cairo_move_to(cr, 5.5, 3.0);
-		cairo_line_to(cr, w - 5.5, 3.0);
-		cairo_set_line_width(cr, 1.0);
-		setColour(cr, hex(0xffffff, 0.14));
-		cairo_stroke(cr);
+		cairo_move_to (cr, 5.5, 3.0);
+		cairo_line_to (cr, w - 5.5, 3.0);
+		cairo_set_line_width (cr, 1.0);
+		setColour (cr, hex (0xffffff, 0.14));
+		cairo_stroke (cr);
 	}
 }
 
 } // namespace
 
-void paintButton(cairo_t* cr, double w, double h, ButtonState state, const char* label)
+void paintButton (cairo_t* cr, double w, double h, ButtonState state, const char* label)
 {
 	const bool pressed = state == ButtonState::Pressed;
-	buttonBody(cr, w, h, pressed);
+	buttonBody (cr, w, h, pressed);
 
 	// Indicator lamp along the top of the face.
 	const double lampW = 20.0;
 	const double lampX = (w - lampW) / 2;
 	if (state == ButtonState::On)
 	{
-		cairo_save(cr);
-		roundedRect(cr, 2.5, 2.5, w - 5, h - 5, 3.5);
-		cairo_clip(cr);
-		softDisc(cr, w / 2, 7.5, 6.0, 9.0, kAccentGlow);
-		cairo_restore(cr);
+		cairo_save (cr);
+		roundedRect (cr, 2.5, 2.5, w - 5, h - 5, 3.5);
+		cairo_clip (cr);
+		softDisc (cr, w / 2, 7.5, 6.0, 9.0, kAccentGlow);
+		cairo_restore (cr);
 	}
-	roundedRect(cr, lampX, 6.0, lampW, 3.0, 1.5);
-	setColour(cr, state == ButtonState::On ? kAccent : pressed ? hex(0x7a5220) : kAccentDim);
-	cairo_fill(cr);
+	roundedRect (cr, lampX, 6.0, lampW, 3.0, 1.5);
+	setColour (cr, state == ButtonState::On ? kAccent : pressed ? hex (0x7a5220) : kAccentDim);
+	cairo_fill (cr);
 
-	const Rgba text = state == ButtonState::On ? hex(0xfff1db) : pressed ? hex(0xa7adb6) : kEngraving;
-	drawText(cr, label, w / 2, (pressed ? 21.5 : 20.5), {10.5, true, 0.6}, text);
+	const Rgba text = state == ButtonState::On ? hex (0xfff1db) : pressed ? hex (0xa7adb6) : kEngraving;
+	drawText (cr, label, w / 2, (pressed ? 21.5 : 20.5), {10.5, true, 0.6}, text);
 }
 
-void paintBurger(cairo_t* cr, double w, double h)
+void paintBurger (cairo_t* cr, double w, double h)
 {
-	buttonBody(cr, w, h, false);
+	buttonBody (cr, w, h, false);
 	for (int i = -1; i <= 1; ++i)
 	{
 		const double y = h / 2 + i * 5.0;
-		cairo_move_to(cr, w / 2 - 6.5, y);
-		cairo_line_to(cr, w / 2 + 6.5, y);
+		cairo_move_to (cr, w / 2 - 6.5, y);
+		cairo_line_to (cr, w / 2 + 6.5, y);
 	}
-	cairo_set_line_width(cr, 2.0);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	setColour(cr, kEngraving);
-	cairo_stroke(cr);
+	cairo_set_line_width (cr, 2.0);
+	cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+	setColour (cr, kEngraving);
+	cairo_stroke (cr);
 }
 
 namespace {
@@ -234,84 +240,84 @@ constexpr double kReadoutLeft = 24.0;
 constexpr double kReadoutPitch = 113.0;
 constexpr double kReadoutTextShift = 6.0;
 
-void readoutPlate(cairo_t* cr, double cx)
+void readoutPlate (cairo_t* cr, double cx)
 {
 	const double w = 84.0, top = 123.5, h = 18.0;
-	roundedRect(cr, cx - w / 2 - 1, top - 1, w + 2, h + 2, 4.0);
-	setColour(cr, kWell);
-	cairo_fill(cr);
-	roundedRect(cr, cx - w / 2, top, w, h, 3.0);
-	fillVertical(cr, top, top + h, hex(0xc9cdbd), kReadoutPlate);
+	roundedRect (cr, cx - w / 2 - 1, top - 1, w + 2, h + 2, 4.0);
+	setColour (cr, kWell);
+	cairo_fill (cr);
+	roundedRect (cr, cx - w / 2, top, w, h, 3.0);
+	fillVertical (cr, top, top + h, hex (0xc9cdbd), kReadoutPlate);
 	// Inner shadow along the top edge makes the plate read as a recessed window.
-	cairo_move_to(cr, cx - w / 2 + 3, top + 0.75);
-	cairo_line_to(cr, cx + w / 2 - 3, top + 0.75);
-	cairo_set_line_width(cr, 1.5);
-	setColour(cr, hex(0x000000, 0.25));
-	cairo_stroke(cr);
+	cairo_move_to (cr, cx - w / 2 + 3, top + 0.75);
+	cairo_line_to (cr, cx + w / 2 - 3, top + 0.75);
+	cairo_set_line_width (cr, 1.5);
+	setColour (cr, hex (0x000000, 0.25));
+	cairo_stroke (cr);
 }
 
-void hairline(cairo_t* cr, double x0, double y0, double x1, double y1, Rgba c)
+void hairline (cairo_t* cr, double x0, double y0, double x1, double y1, Rgba c)
 {
-	cairo_move_to(cr, x0, y0);
-	cairo_line_to(cr, x1, y1);
-	cairo_set_line_width(cr, 1.0);
-	setColour(cr, c);
-	cairo_stroke(cr);
+	cairo_move_to (cr, x0, y0);
+	cairo_line_to (cr, x1, y1);
+	cairo_set_line_width (cr, 1.0);
+	setColour (cr, c);
+	cairo_stroke (cr);
 }
 
 } // namespace
 
-void paintBackground(cairo_t* cr, double w, double h)
+void paintBackground (cairo_t* cr, double w, double h)
 {
-	cairo_rectangle(cr, 0, 0, w, h);
-	fillVertical(cr, 0, h, kPanelTop, kPanelBottom);
+	cairo_rectangle (cr, 0, 0, w, h);
+	fillVertical (cr, 0, h, kPanelTop, kPanelBottom);
 
 	// Header band with the product name and what it does.
-	cairo_rectangle(cr, 0, 0, w, 30);
-	setColour(cr, kHeader);
-	cairo_fill(cr);
-	hairline(cr, 0, 30.5, w, 30.5, kHairlineLight);
-	cairo_arc(cr, 17.0, 15.0, 4.5, -M_PI * 0.35, M_PI * 1.55);
-	cairo_set_line_width(cr, 2.0);
-	cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-	setColour(cr, kAccent);
-	cairo_stroke(cr);
-	drawText(cr, "VAMPLET", 28.0, 15.0, {15.0, true, 3.0, Align::Left}, kEngraving);
-	drawText(cr, "TEMPO-SYNCED LOOPER", w - 18.0, 15.0, {8.5, true, 1.6, Align::Right}, kEngravingDim);
+	cairo_rectangle (cr, 0, 0, w, 30);
+	setColour (cr, kHeader);
+	cairo_fill (cr);
+	hairline (cr, 0, 30.5, w, 30.5, kHairlineLight);
+	cairo_arc (cr, 17.0, 15.0, 4.5, -M_PI * 0.35, M_PI * 1.55);
+	cairo_set_line_width (cr, 2.0);
+	cairo_set_line_cap (cr, CAIRO_LINE_CAP_ROUND);
+	setColour (cr, kAccent);
+	cairo_stroke (cr);
+	drawText (cr, "VAMPLET", 28.0, 15.0, {15.0, true, 3.0, Align::Left}, kEngraving);
+	drawText (cr, "TEMPO-SYNCED LOOPER", w - 18.0, 15.0, {8.5, true, 1.6, Align::Right}, kEngravingDim);
 
 	// Four knob columns divided by engraved lines, each titled above its knob, each with a
 	// read-out window below.
 	for (int i = 1; i < 4; ++i)
 	{
 		const double x = kReadoutLeft + i * kReadoutPitch + 0.5;
-		hairline(cr, x - 1, 40, x - 1, 140, kHairlineDark);
-		hairline(cr, x, 40, x, 140, kHairlineLight);
+		hairline (cr, x - 1, 40, x - 1, 140, kHairlineDark);
+		hairline (cr, x, 40, x, 140, kHairlineLight);
 	}
 	for (int i = 0; i < 4; ++i)
 	{
-		drawText(cr, kKnobTitles[i], kKnobCentres[i], 44.0, {9.5, true, 1.2}, kEngraving);
-		readoutPlate(cr, kReadoutLeft + (i + 0.5) * kReadoutPitch - kReadoutTextShift);
+		drawText (cr, kKnobTitles[i], kKnobCentres[i], 44.0, {9.5, true, 1.2}, kEngraving);
+		readoutPlate (cr, kReadoutLeft + (i + 0.5) * kReadoutPitch - kReadoutTextShift);
 	}
 
 	// Well behind the effect menu, whose text is drawn light and centred by the menu itself.
-	roundedRect(cr, 172.5, 150.5, 141, 24, 4.0);
-	setColour(cr, kWell);
-	cairo_fill_preserve(cr);
-	cairo_set_line_width(cr, 1.0);
-	setColour(cr, hex(0xffffff, 0.08));
-	cairo_stroke(cr);
-	cairo_move_to(cr, 300.0, 160.5);
-	cairo_line_to(cr, 308.0, 160.5);
-	cairo_line_to(cr, 304.0, 165.0);
-	cairo_close_path(cr);
-	setColour(cr, kEngravingDim);
-	cairo_fill(cr);
-	drawText(cr, "EFFECT", 243.0, 185.0, {7.5, true, 1.5}, kEngravingDim);
+	roundedRect (cr, 172.5, 150.5, 141, 24, 4.0);
+	setColour (cr, kWell);
+	cairo_fill_preserve (cr);
+	cairo_set_line_width (cr, 1.0);
+	setColour (cr, hex (0xffffff, 0.08));
+	cairo_stroke (cr);
+	cairo_move_to (cr, 300.0, 160.5);
+	cairo_line_to (cr, 308.0, 160.5);
+	cairo_line_to (cr, 304.0, 165.0);
+	cairo_close_path (cr);
+	setColour (cr, kEngravingDim);
+	cairo_fill (cr);
+	drawText (cr, "EFFECT", 243.0, 185.0, {7.5, true, 1.5}, kEngravingDim);
 
 	// Footer: maker's name on the left, the settings button sits on the right.
-	hairline(cr, 12, 193.5, w - 12, 193.5, kHairlineDark);
-	hairline(cr, 12, 194.5, w - 12, 194.5, kHairlineLight);
-	drawText(cr, "TONEGROVE", 18.0, 216.0, {9.0, true, 2.5, Align::Left}, kEngravingDim);
+	hairline (cr, 12, 193.5, w - 12, 193.5, kHairlineDark);
+	hairline (cr, 12, 194.5, w - 12, 194.5, kHairlineLight);
+	drawText (cr, "TONEGROVE", 18.0, 216.0, {9.0, true, 2.5, Align::Left}, kEngravingDim);
 }
 
 } // namespace vamplet::art

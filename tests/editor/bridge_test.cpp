@@ -42,8 +42,8 @@ TEST_P (ReadoutText, MatchesTheTable)
 	EXPECT_EQ (controlDisplayText (d.tag, d.value, d.effect), d.text);
 }
 
-constexpr double kGate = 0, kBitCrush = 1.0 / 7, kAutopan = 2.0 / 7, kHipass = 3.0 / 7, kReverb = 6.0 / 7,
-                 kDelay = 1.0;
+constexpr double kGate = 0, kBitCrush = 1.0 / 7, kAutopan = 2.0 / 7, kHipass = 3.0 / 7,
+                 kReverb = 6.0 / 7, kDelay = 1.0;
 const float kNaN = std::numeric_limits<float>::quiet_NaN ();
 
 INSTANTIATE_TEST_SUITE_P (
@@ -60,13 +60,16 @@ INSTANTIATE_TEST_SUITE_P (
         Display {kParamDryWet, kNaN, 0, ""},
         // The effect parameter by effect.
         Display {kParamFxParam, 1.0f, kGate, "100%"}, Display {kParamFxParam, 0.5f, kBitCrush, "50%"},
-        Display {kParamFxParam, 0.37f, kHipass, "37%"}, Display {kParamFxParam, 1.0f, kAutopan, "1/32 BAR"},
-        Display {kParamFxParam, 0.0f, kAutopan, "1/2 BAR"}, Display {kParamFxParam, 1.0f, kReverb, "800 m"},
-        Display {kParamFxParam, 0.0f, kReverb, "1 m"}, Display {kParamFxParam, 1.0f, kDelay, "1 BAR"},
-        Display {kParamFxParam, 0.0f, kDelay, "1/128 BAR"}, Display {kParamFxParam, 0.45f, kDelay, "1/8T BAR"},
-        Display {kParamFxParam, kNaN, kDelay, ""},
+        Display {kParamFxParam, 0.37f, kHipass, "37%"},
+        Display {kParamFxParam, 1.0f, kAutopan, "1/32 BAR"},
+        Display {kParamFxParam, 0.0f, kAutopan, "1/2 BAR"},
+        Display {kParamFxParam, 1.0f, kReverb, "800 m"}, Display {kParamFxParam, 0.0f, kReverb, "1 m"},
+        Display {kParamFxParam, 1.0f, kDelay, "1 BAR"},
+        Display {kParamFxParam, 0.0f, kDelay, "1/128 BAR"},
+        Display {kParamFxParam, 0.45f, kDelay, "1/8T BAR"}, Display {kParamFxParam, kNaN, kDelay, ""},
         // Tags without a read-out.
-        Display {kParamLoop, 1.0f, 0, ""}, Display {kParamFxId, 1.0f, 0, ""}, Display {-1, 0.5f, 0, ""}));
+        Display {kParamLoop, 1.0f, 0, ""}, Display {kParamFxId, 1.0f, 0, ""},
+        Display {-1, 0.5f, 0, ""}));
 
 class Bridge : public testing::Test
 {

@@ -27,8 +27,7 @@ const std::string& resourcesDir ()
 	return dir;
 }
 
-HostLoop::HostLoop ()
-: now (std::chrono::steady_clock::now ())
+HostLoop::HostLoop () : now (std::chrono::steady_clock::now ())
 {
 	loop = Steinberg::owned (new host::RunLoop ([this] { return now; }));
 }
@@ -117,7 +116,7 @@ bool mouse (CView& view, EventType type, CPoint where, uint32_t clicks)
 	MouseDownEvent down;
 	MouseMoveEvent move;
 	MouseUpEvent up;
-	MouseDownUpMoveEvent& e = type == EventType::MouseDown ? static_cast<MouseDownUpMoveEvent&> (down)
+	MouseDownUpMoveEvent& e = type == EventType::MouseDown   ? static_cast<MouseDownUpMoveEvent&> (down)
 	                          : type == EventType::MouseMove ? static_cast<MouseDownUpMoveEvent&> (move)
 	                                                         : static_cast<MouseDownUpMoveEvent&> (up);
 	e.mousePosition = where;

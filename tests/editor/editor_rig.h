@@ -44,7 +44,8 @@ struct HostLoop
 
 // What the host sees of the controller's edits, one line each: "begin 1", "perform 1 0.5",
 // "end 1", "restart".
-class RecordingHandler : public Vst::IComponentHandler, public FObject
+class RecordingHandler : public Vst::IComponentHandler,
+                         public FObject
 {
 public:
 	tresult PLUGIN_API beginEdit (Vst::ParamID id) override;
@@ -53,14 +54,15 @@ public:
 	tresult PLUGIN_API restartComponent (int32 flags) override;
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Vst::IComponentHandler)
+	DEF_INTERFACE (Vst::IComponentHandler)
 	END_DEFINE_INTERFACES (FObject)
 
 	std::vector<std::string> log;
 };
 
 // The processor's end of the connection: counts the "linuxtimer" ticks.
-class TickCounter : public Vst::IConnectionPoint, public FObject
+class TickCounter : public Vst::IConnectionPoint,
+                    public FObject
 {
 public:
 	tresult PLUGIN_API connect (IConnectionPoint*) override { return kResultOk; }
@@ -68,7 +70,7 @@ public:
 	tresult PLUGIN_API notify (Vst::IMessage* message) override;
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Vst::IConnectionPoint)
+	DEF_INTERFACE (Vst::IConnectionPoint)
 	END_DEFINE_INTERFACES (FObject)
 
 	int ticks = 0;

@@ -56,9 +56,9 @@ TEST_F (Editor, OpensWithTheWholeLayoutAndTheControllersValues)
 		CRect rect;
 	};
 	const Expected layout[] = {
-	    {kParamLoopSize, {40, 54, 126, 124}}, {kParamDryWet, {150, 54, 236, 124}},
-	    {kParamFxParam, {260, 54, 346, 124}}, {kParamPitch, {372, 54, 456, 124}},
-	    {kParamLoop, {52, 146, 102, 180}},    {kParamFxOn, {110, 146, 160, 180}},
+	    {kParamLoopSize, {40, 54, 126, 124}},  {kParamDryWet, {150, 54, 236, 124}},
+	    {kParamFxParam, {260, 54, 346, 124}},  {kParamPitch, {372, 54, 456, 124}},
+	    {kParamLoop, {52, 146, 102, 180}},     {kParamFxOn, {110, 146, 160, 180}},
 	    {kParamReverse, {330, 146, 380, 180}}, {kParamFreePitch, {386, 146, 436, 180}},
 	    {kParamFxId, {172, 150, 314, 175}},
 	};
@@ -72,7 +72,8 @@ TEST_F (Editor, OpensWithTheWholeLayoutAndTheControllersValues)
 		ASSERT_NE (control, nullptr) << e.tag;
 		EXPECT_EQ (control->getViewSize (), e.rect) << e.tag;
 		EXPECT_EQ (control->getTag (), e.tag);
-		EXPECT_FLOAT_EQ (control->getValue (), static_cast<float> (rig.controller->getParamNormalized (e.tag)))
+		EXPECT_FLOAT_EQ (control->getValue (),
+		                 static_cast<float> (rig.controller->getParamNormalized (e.tag)))
 		    << e.tag;
 	}
 	EXPECT_EQ (editor.getReadout (kParamDryWet)->getText (), "75%/25%");
@@ -113,7 +114,8 @@ struct OpeningSize
 	const char* shown; // the view-size drop-down's entry
 };
 
-class EditorOpeningSize : public Editor, public testing::WithParamInterface<OpeningSize>
+class EditorOpeningSize : public Editor,
+                          public testing::WithParamInterface<OpeningSize>
 {
 };
 
@@ -160,8 +162,8 @@ TEST_F (Editor, ViewSizeChoiceResizesTheHostWindowAtTheNextTick)
 		double viewSize;
 		int width, height;
 	};
-	for (const Case& c : {Case {1, 1.0 / 3, 750, 375}, Case {2, 2.0 / 3, 1000, 500}, Case {3, 1.0, 375, 187},
-	                      Case {0, 0.0, 500, 250}})
+	for (const Case& c : {Case {1, 1.0 / 3, 750, 375}, Case {2, 2.0 / 3, 1000, 500},
+	                      Case {3, 1.0, 375, 187}, Case {0, 0.0, 500, 250}})
 	{
 		const int widthBefore = rig.windowWidth ();
 		chooseViewSize (editor, c.entry);

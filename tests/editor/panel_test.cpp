@@ -73,7 +73,9 @@ TEST_F (Panel, SetAsDefaultAndResetRewriteOnlyTheirKeys)
 	click (editor, kReset);
 	EXPECT_EQ (home.read (kSettings),
 	           "; mine\n[Other]\nkey=value\n[Plugin]\nfoo=bar\nsize=0.666667\nactive=0.000000\n");
-	EXPECT_EQ (static_cast<DropDown2*> (editor.getHiddenControl (HiddenParameters::kViewSize))->getSelected (), 0);
+	EXPECT_EQ (
+	    static_cast<DropDown2*> (editor.getHiddenControl (HiddenParameters::kViewSize))->getSelected (),
+	    0);
 	rig.tick ();
 	EXPECT_EQ (rig.windowWidth (), 500);
 	EXPECT_EQ (rig.windowHeight (), 250);
@@ -105,8 +107,9 @@ public:
 	{
 		char pattern[] = "/tmp/vamplet-opener-XXXXXX";
 		dir = mkdtemp (pattern);
-		std::ofstream (dir + "/xdg-open") << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
-		                                      "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n";
+		std::ofstream (dir + "/xdg-open")
+		    << "#!/bin/sh\nprintf '%s' \"$1\" > \"$(dirname \"$0\")/opened.tmp\"\n"
+		       "mv \"$(dirname \"$0\")/opened.tmp\" \"$(dirname \"$0\")/opened\"\n";
 		chmod ((dir + "/xdg-open").c_str (), 0755);
 		savedPath = getenv ("PATH");
 		setenv ("PATH", (dir + ":" + savedPath).c_str (), 1);
@@ -146,7 +149,8 @@ int zombieChildren ()
 			continue;
 		char state = 0;
 		int ppid = 0;
-		if (sscanf (line.c_str () + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid () && state == 'Z')
+		if (sscanf (line.c_str () + close + 1, " %c %d", &state, &ppid) == 2 && ppid == getpid () &&
+		    state == 'Z')
 			zombies++;
 	}
 	return zombies;
@@ -182,7 +186,10 @@ class Package : public IDataPackage
 public:
 	void add (Type type, const std::string& bytes) { items.push_back ({type, bytes}); }
 	uint32_t getCount () const override { return static_cast<uint32_t> (items.size ()); }
-	uint32_t getDataSize (uint32_t i) const override { return static_cast<uint32_t> (items[i].second.size ()); }
+	uint32_t getDataSize (uint32_t i) const override
+	{
+		return static_cast<uint32_t> (items[i].second.size ());
+	}
 	Type getDataType (uint32_t i) const override { return items[i].first; }
 	uint32_t getData (uint32_t i, const void*& buffer, Type& type) const override
 	{

@@ -17,12 +17,13 @@ using namespace Steinberg;
 using host::EditEvent;
 
 // Window places at 100 % (left, top, right, bottom), as the editor lays them out.
-struct Place {
-    int left, top, right, bottom;
-    int x() const { return (left + right) / 2; }
-    int y() const { return (top + bottom) / 2; }
-    int w() const { return right - left; }
-    int h() const { return bottom - top; }
+struct Place
+{
+	int left, top, right, bottom;
+	int x () const { return (left + right) / 2; }
+	int y () const { return (top + bottom) / 2; }
+	int w () const { return right - left; }
+	int h () const { return bottom - top; }
 };
 constexpr Place kLoopButton {52, 146, 102, 180};
 constexpr Place kLoopSizeKnob {40, 54, 126, 124};
@@ -35,230 +36,242 @@ constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kEffect = 5, kFreePitch = 8;
 
 // The window's size on the X server.
-std::pair<int, int> serverSize(const host::EditorWindow& window)
+std::pair<int, int> serverSize (const host::EditorWindow& window)
 {
-    host::Image image = window.capture();
-    return image ? std::make_pair(cairo_image_surface_get_width(image.get()), cairo_image_surface_get_height(image.get()))
-                 : std::make_pair(0, 0);
+	host::Image image = window.capture ();
+	return image ? std::make_pair (cairo_image_surface_get_width (image.get ()),
+	                               cairo_image_surface_get_height (image.get ()))
+	             : std::make_pair (0, 0);
 }
 
 // Runs the loop until the condition holds, but no longer than two editor ticks after now;
 // returns how many ticks had passed when it held (or 2 when it did not).
-int ticksUntil(const std::function<bool()>& done)
+int ticksUntil (const std::function<bool ()>& done)
 {
-    const std::size_t start = runLoop().firings(kTickMs);
-    pumpUntil([&] { return done() || runLoop().firings(kTickMs) - start >= 2; }, 10s);
-    return done() ? static_cast<int>(runLoop().firings(kTickMs) - start) : 2;
+	const std::size_t start = runLoop ().firings (kTickMs);
+	pumpUntil ([&] { return done () || runLoop ().firings (kTickMs) - start >= 2; }, 10s);
+	return done () ? static_cast<int> (runLoop ().firings (kTickMs) - start) : 2;
 }
 
-TEST(Editor, OpensAt100PercentAndAtTheSizeSavedAsDefault)
+TEST (Editor, OpensAt100PercentAndAtTheSizeSavedAsDefault)
 {
-    writeSettings("");
-    {
-        EditorHost host;
-        EXPECT_EQ(serverSize(host.window()), std::make_pair(500, 250));
-        // A host answering a resize with the same width and another height is refused.
-        ViewRect sameWidth(0, 0, 500, 300);
-        EXPECT_EQ(host.window().view()->onSize(&sameWidth), kResultFalse);
-        ViewRect now;
-        host.window().view()->getSize(&now);
-        EXPECT_EQ(now.getWidth(), 500);
-        EXPECT_EQ(now.getHeight(), 250);
-    }
-    // The text the settings panel writes for 150 %.
-    writeSettings("[Plugin]\nactive=1.000000\nsize=0.333333\n");
-    {
-        EditorHost host;
-        EXPECT_EQ(serverSize(host.window()), std::make_pair(750, 375));
-    }
-    writeSettings("");
+	writeSettings ("");
+	{
+		EditorHost host;
+		EXPECT_EQ (serverSize (host.window ()), std::make_pair (500, 250));
+		// A host answering a resize with the same width and another height is refused.
+		ViewRect sameWidth (0, 0, 500, 300);
+		EXPECT_EQ (host.window ().view ()->onSize (&sameWidth), kResultFalse);
+		ViewRect now;
+		host.window ().view ()->getSize (&now);
+		EXPECT_EQ (now.getWidth (), 500);
+		EXPECT_EQ (now.getHeight (), 250);
+	}
+	// The text the settings panel writes for 150 %.
+	writeSettings ("[Plugin]\nactive=1.000000\nsize=0.333333\n");
+	{
+		EditorHost host;
+		EXPECT_EQ (serverSize (host.window ()), std::make_pair (750, 375));
+	}
+	writeSettings ("");
 }
 
-TEST(Editor, ChoosingAViewSizeInTheSettingsResizesTheWindowWithinATick)
+TEST (Editor, ChoosingAViewSizeInTheSettingsResizesTheWindowWithinATick)
 {
-    writeSettings("");
-    EditorHost host;
-    host.click(kSettingsButton.x(), kSettingsButton.y());
-    host.click(kViewSizeDropDown.x(), kViewSizeDropDown.y());
-    pump(150ms);
-    // The open list: the header row, then "100%", "150%", "200%", "75%", one row each.
-    const int row = kViewSizeDropDown.h();
-    host.hover(kViewSizeDropDown.x(), kViewSizeDropDown.top + 2 * row + row / 2);
-    // Ticks from the press to the editor's resize request.
-    const std::size_t start = runLoop().firings(kTickMs);
-    std::size_t resizedAt = 0;
-    host.window().onViewResize([&](int, int) { resizedAt = runLoop().firings(kTickMs); });
-    host.clickHere();
-    ticksUntil([&] { return resizedAt != 0; });
-    ASSERT_NE(resizedAt, 0u) << "the editor asked for no new size";
-    EXPECT_LE(resizedAt - start, 1u) << "the new size waits for the next tick, no longer";
-    EXPECT_EQ(host.window().width(), 750);
-    EXPECT_EQ(host.window().height(), 375);
-    ASSERT_TRUE(host.window().waitUntilDrawn());
-    EXPECT_EQ(serverSize(host.window()), std::make_pair(750, 375));
+	writeSettings ("");
+	EditorHost host;
+	host.click (kSettingsButton.x (), kSettingsButton.y ());
+	host.click (kViewSizeDropDown.x (), kViewSizeDropDown.y ());
+	pump (150ms);
+	// The open list: the header row, then "100%", "150%", "200%", "75%", one row each.
+	const int row = kViewSizeDropDown.h ();
+	host.hover (kViewSizeDropDown.x (), kViewSizeDropDown.top + 2 * row + row / 2);
+	// Ticks from the press to the editor's resize request.
+	const std::size_t start = runLoop ().firings (kTickMs);
+	std::size_t resizedAt = 0;
+	host.window ().onViewResize ([&] (int, int) { resizedAt = runLoop ().firings (kTickMs); });
+	host.clickHere ();
+	ticksUntil ([&] { return resizedAt != 0; });
+	ASSERT_NE (resizedAt, 0u) << "the editor asked for no new size";
+	EXPECT_LE (resizedAt - start, 1u) << "the new size waits for the next tick, no longer";
+	EXPECT_EQ (host.window ().width (), 750);
+	EXPECT_EQ (host.window ().height (), 375);
+	ASSERT_TRUE (host.window ().waitUntilDrawn ());
+	EXPECT_EQ (serverSize (host.window ()), std::make_pair (750, 375));
 }
 
-TEST(Editor, LoopButtonSendsAnEditGestureAndTheProcessorLoops)
+TEST (Editor, LoopButtonSendsAnEditGestureAndTheProcessorLoops)
 {
-    EditorHost host;
-    host::PluginInstance& instance = host.instance();
-    const int bar = static_cast<int>(std::lround(instance.transport().barLength() * 60.0 /
-                                                 instance.transport().tempo * instance.sampleRate()));
-    // Plays the beat for `bars` bars and keeps the last two bars of the left channel.
-    std::vector<float> out;
-    const auto play = [&](int bars) {
-        out.clear();
-        for (long long frames = 0; frames < static_cast<long long>(bars) * bar; frames += instance.maxBlock()) {
-            ASSERT_TRUE(host.player().processBlock());
-            out.insert(out.end(), instance.output32(0, 0), instance.output32(0, 0) + instance.maxBlock());
-        }
-        out.erase(out.begin(), out.end() - 2 * bar);
-    };
-    // How far the last bar is from the bar before it: small only while a one-bar loop plays.
-    const auto barToBar = [&] {
-        double sum = 0, level = 0;
-        for (int i = 0; i < bar; ++i) {
-            sum += std::fabs(out[i + bar] - out[i]);
-            level += std::fabs(out[i + bar]);
-        }
-        return sum / level;
-    };
+	EditorHost host;
+	host::PluginInstance& instance = host.instance ();
+	const int bar =
+	    static_cast<int> (std::lround (instance.transport ().barLength () * 60.0 /
+	                                   instance.transport ().tempo * instance.sampleRate ()));
+	// Plays the beat for `bars` bars and keeps the last two bars of the left channel.
+	std::vector<float> out;
+	const auto play = [&] (int bars) {
+		out.clear ();
+		for (long long frames = 0; frames < static_cast<long long> (bars) * bar;
+		     frames += instance.maxBlock ())
+		{
+			ASSERT_TRUE (host.player ().processBlock ());
+			out.insert (out.end (), instance.output32 (0, 0),
+			            instance.output32 (0, 0) + instance.maxBlock ());
+		}
+		out.erase (out.begin (), out.end () - 2 * bar);
+	};
+	// How far the last bar is from the bar before it: small only while a one-bar loop plays.
+	const auto barToBar = [&] {
+		double sum = 0, level = 0;
+		for (int i = 0; i < bar; ++i)
+		{
+			sum += std::fabs (out[i + bar] - out[i]);
+			level += std::fabs (out[i + bar]);
+		}
+		return sum / level;
+	};
 
-    play(3);
-    const double before = barToBar();
-    host.click(kLoopButton.x(), kLoopButton.y());
-    const std::vector<EditEvent> expected = {
-        {EditEvent::Begin, kLoop, 0.0}, {EditEvent::Perform, kLoop, 1.0}, {EditEvent::End, kLoop, 0.0}};
-    ASSERT_EQ(host.edits.size(), expected.size());
-    for (std::size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(host.edits[i].kind, expected[i].kind) << i;
-        EXPECT_EQ(host.edits[i].id, expected[i].id) << i;
-        EXPECT_EQ(host.edits[i].value, expected[i].value) << i;
-    }
-    EXPECT_EQ(instance.parameterValue(kLoop), 1.0);
+	play (3);
+	const double before = barToBar ();
+	host.click (kLoopButton.x (), kLoopButton.y ());
+	const std::vector<EditEvent> expected = {
+	    {EditEvent::Begin, kLoop, 0.0}, {EditEvent::Perform, kLoop, 1.0}, {EditEvent::End, kLoop, 0.0}};
+	ASSERT_EQ (host.edits.size (), expected.size ());
+	for (std::size_t i = 0; i < expected.size (); ++i)
+	{
+		EXPECT_EQ (host.edits[i].kind, expected[i].kind) << i;
+		EXPECT_EQ (host.edits[i].id, expected[i].id) << i;
+		EXPECT_EQ (host.edits[i].value, expected[i].value) << i;
+	}
+	EXPECT_EQ (instance.parameterValue (kLoop), 1.0);
 
-    play(4); // the edit reaches the processor in the next block; the loop starts on a beat
-    const double looping = barToBar();
-    EXPECT_GT(before, 0.5) << "the beat's bass walks: one bar differs from the next";
-    EXPECT_LT(looping, 0.05 * before) << "the loop repeats one bar";
+	play (4); // the edit reaches the processor in the next block; the loop starts on a beat
+	const double looping = barToBar ();
+	EXPECT_GT (before, 0.5) << "the beat's bass walks: one bar differs from the next";
+	EXPECT_LT (looping, 0.05 * before) << "the loop repeats one bar";
 }
 
-TEST(Editor, LoopSizeKnobFollowsADragAndADoubleClickResetsIt)
+TEST (Editor, LoopSizeKnobFollowsADragAndADoubleClickResetsIt)
 {
-    EditorHost host;
-    const double start = host.instance().parameterValue(kLoopSize);
-    host.drag(kLoopSizeKnob.x(), kLoopSizeKnob.y(), 0, -64);
-    ASSERT_FALSE(host.performed(kLoopSize).empty());
-    EXPECT_DOUBLE_EQ(host.performed(kLoopSize).back(), start + 0.5);
-    EXPECT_EQ(host.edits.front().kind, EditEvent::Begin);
-    EXPECT_EQ(host.edits.back().kind, EditEvent::End);
+	EditorHost host;
+	const double start = host.instance ().parameterValue (kLoopSize);
+	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, -64);
+	ASSERT_FALSE (host.performed (kLoopSize).empty ());
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.5);
+	EXPECT_EQ (host.edits.front ().kind, EditEvent::Begin);
+	EXPECT_EQ (host.edits.back ().kind, EditEvent::End);
 
-    // Down 32 pixels, then a double-click: back to the knob's default, the middle (the
-    // editor gives its knobs no other).
-    host.drag(kLoopSizeKnob.x(), kLoopSizeKnob.y(), 0, 32);
-    EXPECT_DOUBLE_EQ(host.performed(kLoopSize).back(), start + 0.25);
-    host.edits.clear();
-    host.doubleClick(kLoopSizeKnob.x(), kLoopSizeKnob.y());
-    ASSERT_FALSE(host.performed(kLoopSize).empty());
-    EXPECT_DOUBLE_EQ(host.performed(kLoopSize).back(), 0.5);
+	// Down 32 pixels, then a double-click: back to the knob's default, the middle (the
+	// editor gives its knobs no other).
+	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, 32);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.25);
+	host.edits.clear ();
+	host.doubleClick (kLoopSizeKnob.x (), kLoopSizeKnob.y ());
+	ASSERT_FALSE (host.performed (kLoopSize).empty ());
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.5);
 }
 
-TEST(Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)
+TEST (Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)
 {
-    EditorHost host;
-    host.click(kEffectMenu.x(), kEffectMenu.y());
-    pump(400ms); // the list fades in
-    // "Delay" is the last of the eight entries: the bottom row of the list, which the toolkit
-    // keeps inside the window (6 pixels from its lower edge).
-    host.click(kEffectMenu.x(), 250 - 6 - 8);
-    // The choice is reported once the list has faded out.
-    ASSERT_TRUE(pumpUntil([&] { return !host.performed(kEffect).empty(); }, 2s));
-    EXPECT_EQ(host.performed(kEffect).back(), 1.0);
-    EXPECT_EQ(host.instance().parameterValue(kEffect), 1.0);
+	EditorHost host;
+	host.click (kEffectMenu.x (), kEffectMenu.y ());
+	pump (400ms); // the list fades in
+	// "Delay" is the last of the eight entries: the bottom row of the list, which the toolkit
+	// keeps inside the window (6 pixels from its lower edge).
+	host.click (kEffectMenu.x (), 250 - 6 - 8);
+	// The choice is reported once the list has faded out.
+	ASSERT_TRUE (pumpUntil ([&] { return !host.performed (kEffect).empty (); }, 2s));
+	EXPECT_EQ (host.performed (kEffect).back (), 1.0);
+	EXPECT_EQ (host.instance ().parameterValue (kEffect), 1.0);
 }
 
-TEST(Editor, HostChangesMoveTheControlsAndRewriteTheReadOut)
+TEST (Editor, HostChangesMoveTheControlsAndRewriteTheReadOut)
 {
-    EditorHost host;
-    host::Image before = host.window().capture();
-    host.instance().controller()->setParamNormalized(kLoopSize, 0.6);
-    const Place& k = kLoopSizeKnob;
-    const Place& r = kLoopSizeReadout;
-    host::Image after(nullptr, cairo_surface_destroy);
-    const auto changed = [&](const Place& p) {
-        return difference(before.get(), after.get(), p.left, p.top, p.w(), p.h()) > 1.0;
-    };
-    pumpUntil([&] {
-        after = host.window().capture();
-        return after && changed(k) && changed(r);
-    });
-    EXPECT_TRUE(changed(k)) << "the knob turned";
-    EXPECT_TRUE(changed(r)) << "the read-out changed";
-    EXPECT_TRUE(host.edits.empty()) << "a change from the host is not echoed back";
+	EditorHost host;
+	host::Image before = host.window ().capture ();
+	host.instance ().controller ()->setParamNormalized (kLoopSize, 0.6);
+	const Place& k = kLoopSizeKnob;
+	const Place& r = kLoopSizeReadout;
+	host::Image after (nullptr, cairo_surface_destroy);
+	const auto changed = [&] (const Place& p) {
+		return difference (before.get (), after.get (), p.left, p.top, p.w (), p.h ()) > 1.0;
+	};
+	pumpUntil ([&] {
+		after = host.window ().capture ();
+		return after && changed (k) && changed (r);
+	});
+	EXPECT_TRUE (changed (k)) << "the knob turned";
+	EXPECT_TRUE (changed (r)) << "the read-out changed";
+	EXPECT_TRUE (host.edits.empty ()) << "a change from the host is not echoed back";
 
-    // Free pitch off: the pitch knob shows its other strip after at most one tick.
-    before = host.window().capture();
-    const Place& p = kPitchKnob;
-    host.instance().controller()->setParamNormalized(kFreePitch, 0.0);
-    const int ticks = ticksUntil([&] {
-        host::Image now = host.window().capture();
-        return now && changedPixels(before.get(), now.get(), p.left, p.top, p.w(), p.h()) > 20;
-    });
-    EXPECT_LE(ticks, 1);
+	// Free pitch off: the pitch knob shows its other strip after at most one tick.
+	before = host.window ().capture ();
+	const Place& p = kPitchKnob;
+	host.instance ().controller ()->setParamNormalized (kFreePitch, 0.0);
+	const int ticks = ticksUntil ([&] {
+		host::Image now = host.window ().capture ();
+		return now && changedPixels (before.get (), now.get (), p.left, p.top, p.w (), p.h ()) > 20;
+	});
+	EXPECT_LE (ticks, 1);
 }
 
-TEST(Editor, OpensAgainAfterClosingWithTwoInstancesAtOnceAndClosesWhileATickIsPending)
+TEST (Editor, OpensAgainAfterClosingWithTwoInstancesAtOnceAndClosesWhileATickIsPending)
 {
-    const std::size_t timers = runLoop().timerCount(), handlers = runLoop().eventHandlerCount();
-    {
-        EditorHost first;
-        first.close();
-        first.open();
-        EditorHost second(0, 300);
-        second.click(kLoopButton.x(), kLoopButton.y());
-        EXPECT_EQ(second.performed(kLoop), std::vector<double> {1.0});
-        EXPECT_TRUE(first.performed(kLoop).empty());
-        first.click(kLoopButton.x(), kLoopButton.y());
-        EXPECT_EQ(first.performed(kLoop), std::vector<double> {1.0});
+	const std::size_t timers = runLoop ().timerCount (), handlers = runLoop ().eventHandlerCount ();
+	{
+		EditorHost first;
+		first.close ();
+		first.open ();
+		EditorHost second (0, 300);
+		second.click (kLoopButton.x (), kLoopButton.y ());
+		EXPECT_EQ (second.performed (kLoop), std::vector<double> {1.0});
+		EXPECT_TRUE (first.performed (kLoop).empty ());
+		first.click (kLoopButton.x (), kLoopButton.y ());
+		EXPECT_EQ (first.performed (kLoop), std::vector<double> {1.0});
 
-        // Closed half-way to its next tick, and closed before its first one.
-        pump(50ms);
-        first.close();
-        second.close();
-        second.open();
-        second.close();
-        pump(300ms);
-    }
-    EXPECT_EQ(runLoop().timerCount(), timers) << "a timer outlived its editor";
-    EXPECT_EQ(runLoop().eventHandlerCount(), handlers) << "a descriptor handler outlived its editor";
+		// Closed half-way to its next tick, and closed before its first one.
+		pump (50ms);
+		first.close ();
+		second.close ();
+		second.open ();
+		second.close ();
+		pump (300ms);
+	}
+	EXPECT_EQ (runLoop ().timerCount (), timers) << "a timer outlived its editor";
+	EXPECT_EQ (runLoop ().eventHandlerCount (), handlers) << "a descriptor handler outlived its editor";
 }
 
 // The user's command: vamplet-host gui BUNDLE --screenshot FILE --zoom Z, at every zoom.
-TEST(Editor, ScreenshotsAtEveryZoomShowTheWholeWindowAtThatSize)
+TEST (Editor, ScreenshotsAtEveryZoomShowTheWholeWindowAtThatSize)
 {
-    writeSettings("");
-    std::filesystem::create_directories(VAMPLET_SCREENSHOT_DIR);
-    host::Image reference(nullptr, cairo_surface_destroy);
-    for (int zoom : {100, 75, 150, 200}) {
-        const std::string file = VAMPLET_SCREENSHOT_DIR "/vamplet-window-" + std::to_string(zoom) + ".png";
-        std::filesystem::remove(file);
-        const std::string command = std::string("'") + VAMPLET_HOST_PATH + "' gui '" VAMPLET_BUNDLE_PATH "' --screenshot '" +
-                                    file + "' --zoom " + std::to_string(zoom) + " >/dev/null";
-        ASSERT_EQ(std::system(command.c_str()), 0) << command;
-        host::Image shot = loadPng(file);
-        ASSERT_EQ(cairo_surface_status(shot.get()), CAIRO_STATUS_SUCCESS) << file;
-        const int w = cairo_image_surface_get_width(shot.get()), h = cairo_image_surface_get_height(shot.get());
-        EXPECT_EQ(w, 500 * zoom / 100) << zoom;
-        EXPECT_EQ(h, 250 * zoom / 100) << zoom;
-        EXPECT_GT(colourCount(shot.get(), 0, 0, w, h), 100) << zoom << " %: the window is blank";
-        if (zoom == 100) {
-            reference = std::move(shot);
-            continue;
-        }
-        // The same picture at another scale: brought back to 100 %, it matches the 100 % one.
-        host::Image back = scaled(shot.get(), 500, 250);
-        EXPECT_LT(difference(back.get(), reference.get(), 0, 0, 500, 250), 12.0) << zoom << " %";
-    }
+	writeSettings ("");
+	std::filesystem::create_directories (VAMPLET_SCREENSHOT_DIR);
+	host::Image reference (nullptr, cairo_surface_destroy);
+	for (int zoom : {100, 75, 150, 200})
+	{
+		const std::string file =
+		    VAMPLET_SCREENSHOT_DIR "/vamplet-window-" + std::to_string (zoom) + ".png";
+		std::filesystem::remove (file);
+		const std::string command = std::string ("'") + VAMPLET_HOST_PATH +
+		                            "' gui '" VAMPLET_BUNDLE_PATH "' --screenshot '" + file +
+		                            "' --zoom " + std::to_string (zoom) + " >/dev/null";
+		ASSERT_EQ (std::system (command.c_str ()), 0) << command;
+		host::Image shot = loadPng (file);
+		ASSERT_EQ (cairo_surface_status (shot.get ()), CAIRO_STATUS_SUCCESS) << file;
+		const int w = cairo_image_surface_get_width (shot.get ()),
+		          h = cairo_image_surface_get_height (shot.get ());
+		EXPECT_EQ (w, 500 * zoom / 100) << zoom;
+		EXPECT_EQ (h, 250 * zoom / 100) << zoom;
+		EXPECT_GT (colourCount (shot.get (), 0, 0, w, h), 100) << zoom << " %: the window is blank";
+		if (zoom == 100)
+		{
+			reference = std::move (shot);
+			continue;
+		}
+		// The same picture at another scale: brought back to 100 %, it matches the 100 % one.
+		host::Image back = scaled (shot.get (), 500, 250);
+		EXPECT_LT (difference (back.get (), reference.get (), 0, 0, 500, 250), 12.0) << zoom << " %";
+	}
 }
 
 } // namespace

@@ -18,253 +18,264 @@ namespace {
 
 // The XTest connection: requests on it are handled by the server in order, and a round trip
 // after them means the server has delivered the events to the editor's connection.
-struct Pointer {
-    xcb_connection_t* xcb = xcb_connect(nullptr, nullptr);
-    xcb_window_t root = xcb_setup_roots_iterator(xcb_get_setup(xcb)).data->root;
+struct Pointer
+{
+	xcb_connection_t* xcb = xcb_connect (nullptr, nullptr);
+	xcb_window_t root = xcb_setup_roots_iterator (xcb_get_setup (xcb)).data->root;
 
-    void send(uint8_t type, uint8_t detail, int x = 0, int y = 0)
-    {
-        xcb_test_fake_input(xcb, type, detail, XCB_CURRENT_TIME, type == XCB_MOTION_NOTIFY ? root : XCB_NONE,
-                            static_cast<int16_t>(x), static_cast<int16_t>(y), 0);
-    }
-    void move(int x, int y) { send(XCB_MOTION_NOTIFY, 0, x, y); }
-    void press() { send(XCB_BUTTON_PRESS, 1); }
-    void release() { send(XCB_BUTTON_RELEASE, 1); }
-    void sync()
-    {
-        free(xcb_get_input_focus_reply(xcb, xcb_get_input_focus(xcb), nullptr));
-        // The editor reads its connection when the run loop sees it readable.
-        pump(40ms);
-    }
+	void send (uint8_t type, uint8_t detail, int x = 0, int y = 0)
+	{
+		xcb_test_fake_input (xcb, type, detail, XCB_CURRENT_TIME,
+		                     type == XCB_MOTION_NOTIFY ? root : XCB_NONE, static_cast<int16_t> (x),
+		                     static_cast<int16_t> (y), 0);
+	}
+	void move (int x, int y) { send (XCB_MOTION_NOTIFY, 0, x, y); }
+	void press () { send (XCB_BUTTON_PRESS, 1); }
+	void release () { send (XCB_BUTTON_RELEASE, 1); }
+	void sync ()
+	{
+		free (xcb_get_input_focus_reply (xcb, xcb_get_input_focus (xcb), nullptr));
+		// The editor reads its connection when the run loop sees it readable.
+		pump (40ms);
+	}
 };
 
-Pointer& pointer()
+Pointer& pointer ()
 {
-    static Pointer p;
-    return p;
+	static Pointer p;
+	return p;
 }
 
 // Everything the program opens with its own HOME, set before any plug-in is loaded.
-class GuiEnvironment : public testing::Environment {
+class GuiEnvironment : public testing::Environment
+{
 public:
-    void SetUp() override
-    {
-        ASSERT_NE(std::getenv("DISPLAY"), nullptr) << "the GUI tests need an X server";
-        ASSERT_EQ(xcb_connection_has_error(pointer().xcb), 0);
-        home();
-    }
-    void TearDown() override
-    {
-        std::error_code ec;
-        std::filesystem::remove_all(home(), ec);
-    }
+	void SetUp () override
+	{
+		ASSERT_NE (std::getenv ("DISPLAY"), nullptr) << "the GUI tests need an X server";
+		ASSERT_EQ (xcb_connection_has_error (pointer ().xcb), 0);
+		home ();
+	}
+	void TearDown () override
+	{
+		std::error_code ec;
+		std::filesystem::remove_all (home (), ec);
+	}
 };
 
-const auto* const gEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const gEnvironment = testing::AddGlobalTestEnvironment (new GuiEnvironment);
 
 } // namespace
 
-host::RunLoop& runLoop()
+host::RunLoop& runLoop ()
 {
-    static auto loop = owned(new host::RunLoop);
-    return *loop;
+	static auto loop = owned (new host::RunLoop);
+	return *loop;
 }
 
-const std::string& home()
+const std::string& home ()
 {
-    static const std::string dir = [] {
-        const char* base = std::getenv("HOME");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/gui-tests-XXXXXX";
-        std::string made = mkdtemp(pattern.data()) ? pattern : std::string();
-        setenv("HOME", made.c_str(), 1);
-        return made;
-    }();
-    return dir;
+	static const std::string dir = [] {
+		const char* base = std::getenv ("HOME");
+		std::string pattern = std::string (base && *base ? base : "/tmp") + "/gui-tests-XXXXXX";
+		std::string made = mkdtemp (pattern.data ()) ? pattern : std::string ();
+		setenv ("HOME", made.c_str (), 1);
+		return made;
+	}();
+	return dir;
 }
 
-std::string settingsFile()
+std::string settingsFile ()
 {
-    return home() + "/.tonegrove/Vamplet/Vamplet.conf";
+	return home () + "/.tonegrove/Vamplet/Vamplet.conf";
 }
 
-void writeSettings(const std::string& text)
+void writeSettings (const std::string& text)
 {
-    if (text.empty()) {
-        std::filesystem::remove(settingsFile());
-        return;
-    }
-    std::filesystem::create_directories(std::filesystem::path(settingsFile()).parent_path());
-    std::ofstream(settingsFile()) << text;
+	if (text.empty ())
+	{
+		std::filesystem::remove (settingsFile ());
+		return;
+	}
+	std::filesystem::create_directories (std::filesystem::path (settingsFile ()).parent_path ());
+	std::ofstream (settingsFile ()) << text;
 }
 
-void pump(std::chrono::milliseconds duration)
+void pump (std::chrono::milliseconds duration)
 {
-    runLoop().runFor(duration);
+	runLoop ().runFor (duration);
 }
 
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout)
+bool pumpUntil (const std::function<bool ()>& done, std::chrono::milliseconds timeout)
 {
-    return runLoop().runUntil(done, timeout);
+	return runLoop ().runUntil (done, timeout);
 }
 
-EditorHost::EditorHost(int x, int y) : x_(x), y_(y)
+EditorHost::EditorHost (int x, int y) : x_ (x), y_ (y)
 {
-    std::string error;
-    instance_ = host::PluginInstance::load(VAMPLET_BUNDLE_PATH, &error);
-    if (!instance_ || !instance_->setup(48000.0, 512, false, &error))
-        ADD_FAILURE() << error;
-    if (!instance_)
-        return;
-    instance_->setEditObserver([this](const host::EditEvent& e) { edits.push_back(e); });
-    player_ = owned(new host::Player(*instance_, runLoop()));
-    open();
+	std::string error;
+	instance_ = host::PluginInstance::load (VAMPLET_BUNDLE_PATH, &error);
+	if (!instance_ || !instance_->setup (48000.0, 512, false, &error))
+		ADD_FAILURE () << error;
+	if (!instance_)
+		return;
+	instance_->setEditObserver ([this] (const host::EditEvent& e) { edits.push_back (e); });
+	player_ = owned (new host::Player (*instance_, runLoop ()));
+	open ();
 }
 
-EditorHost::~EditorHost()
+EditorHost::~EditorHost ()
 {
-    window_.reset();
-    instance_.reset();
+	window_.reset ();
+	instance_.reset ();
 }
 
-void EditorHost::open()
+void EditorHost::open ()
 {
-    std::string error;
-    window_ = host::EditorWindow::open(instance_->controller(), runLoop(), &error, "Vamplet", x_, y_);
-    ASSERT_TRUE(window_) << error;
-    EXPECT_TRUE(window_->waitUntilDrawn()) << "the editor did not finish drawing";
-    // The pointer starts outside, as a user's hand comes from elsewhere into the window.
-    pointer().move(1200, 1000);
-    pointer().sync();
+	std::string error;
+	window_ = host::EditorWindow::open (instance_->controller (), runLoop (), &error, "Vamplet", x_, y_);
+	ASSERT_TRUE (window_) << error;
+	EXPECT_TRUE (window_->waitUntilDrawn ()) << "the editor did not finish drawing";
+	// The pointer starts outside, as a user's hand comes from elsewhere into the window.
+	pointer ().move (1200, 1000);
+	pointer ().sync ();
 }
 
-void EditorHost::close()
+void EditorHost::close ()
 {
-    window_.reset();
+	window_.reset ();
 }
 
-std::vector<double> EditorHost::performed(Vst::ParamID id) const
+std::vector<double> EditorHost::performed (Vst::ParamID id) const
 {
-    std::vector<double> values;
-    for (const host::EditEvent& e : edits)
-        if (e.kind == host::EditEvent::Perform && e.id == id)
-            values.push_back(e.value);
-    return values;
+	std::vector<double> values;
+	for (const host::EditEvent& e : edits)
+		if (e.kind == host::EditEvent::Perform && e.id == id)
+			values.push_back (e.value);
+	return values;
 }
 
-void EditorHost::click(int x, int y)
+void EditorHost::click (int x, int y)
 {
-    hover(x, y);
-    clickHere();
+	hover (x, y);
+	clickHere ();
 }
 
-void EditorHost::hover(int x, int y)
+void EditorHost::hover (int x, int y)
 {
-    int wx, wy;
-    window_->rootPosition(wx, wy);
-    pointer().move(wx + x, wy + y);
-    pointer().sync();
+	int wx, wy;
+	window_->rootPosition (wx, wy);
+	pointer ().move (wx + x, wy + y);
+	pointer ().sync ();
 }
 
-void EditorHost::clickHere()
+void EditorHost::clickHere ()
 {
-    pointer().press();
-    pointer().sync();
-    pointer().release();
-    pointer().sync();
+	pointer ().press ();
+	pointer ().sync ();
+	pointer ().release ();
+	pointer ().sync ();
 }
 
-void EditorHost::doubleClick(int x, int y)
+void EditorHost::doubleClick (int x, int y)
 {
-    int wx, wy;
-    window_->rootPosition(wx, wy);
-    pointer().move(wx + x, wy + y);
-    pointer().sync();
-    // All four in one go: the editor counts a double-click only within 250 ms of server time.
-    pointer().press();
-    pointer().release();
-    pointer().press();
-    pointer().release();
-    pointer().sync();
+	int wx, wy;
+	window_->rootPosition (wx, wy);
+	pointer ().move (wx + x, wy + y);
+	pointer ().sync ();
+	// All four in one go: the editor counts a double-click only within 250 ms of server time.
+	pointer ().press ();
+	pointer ().release ();
+	pointer ().press ();
+	pointer ().release ();
+	pointer ().sync ();
 }
 
-void EditorHost::drag(int x, int y, int dx, int dy)
+void EditorHost::drag (int x, int y, int dx, int dy)
 {
-    int wx, wy;
-    window_->rootPosition(wx, wy);
-    pointer().move(wx + x, wy + y);
-    pointer().sync();
-    pointer().press();
-    pointer().sync();
-    // In steps of at most 8 pixels, as a hand moves.
-    const int steps = std::max({1, std::abs(dx) / 8, std::abs(dy) / 8});
-    for (int i = 1; i <= steps; ++i) {
-        pointer().move(wx + x + dx * i / steps, wy + y + dy * i / steps);
-        pointer().sync();
-    }
-    pointer().release();
-    pointer().sync();
+	int wx, wy;
+	window_->rootPosition (wx, wy);
+	pointer ().move (wx + x, wy + y);
+	pointer ().sync ();
+	pointer ().press ();
+	pointer ().sync ();
+	// In steps of at most 8 pixels, as a hand moves.
+	const int steps = std::max ({1, std::abs (dx) / 8, std::abs (dy) / 8});
+	for (int i = 1; i <= steps; ++i)
+	{
+		pointer ().move (wx + x + dx * i / steps, wy + y + dy * i / steps);
+		pointer ().sync ();
+	}
+	pointer ().release ();
+	pointer ().sync ();
 }
 
-uint32_t pixel(cairo_surface_t* image, int x, int y)
+uint32_t pixel (cairo_surface_t* image, int x, int y)
 {
-    cairo_surface_flush(image);
-    const auto* row = cairo_image_surface_get_data(image) + y * cairo_image_surface_get_stride(image);
-    return reinterpret_cast<const uint32_t*>(row)[x] & 0xffffff;
+	cairo_surface_flush (image);
+	const auto* row = cairo_image_surface_get_data (image) + y * cairo_image_surface_get_stride (image);
+	return reinterpret_cast<const uint32_t*> (row)[x] & 0xffffff;
 }
 
-int changedPixels(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
+int changedPixels (cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
 {
-    int changed = 0;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) {
-            const uint32_t p = pixel(a, i, j), q = pixel(b, i, j);
-            for (int shift = 0; shift < 24; shift += 8)
-                if (std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff)) > 32) {
-                    ++changed;
-                    break;
-                }
-        }
-    return changed;
+	int changed = 0;
+	for (int j = y; j < y + h; ++j)
+		for (int i = x; i < x + w; ++i)
+		{
+			const uint32_t p = pixel (a, i, j), q = pixel (b, i, j);
+			for (int shift = 0; shift < 24; shift += 8)
+				if (std::abs (static_cast<int> ((p >> shift) & 0xff) -
+				              static_cast<int> ((q >> shift) & 0xff)) > 32)
+				{
+					++changed;
+					break;
+				}
+		}
+	return changed;
 }
 
-double difference(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
+double difference (cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h)
 {
-    double sum = 0;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i) {
-            const uint32_t p = pixel(a, i, j), q = pixel(b, i, j);
-            for (int shift = 0; shift < 24; shift += 8)
-                sum += std::abs(static_cast<int>((p >> shift) & 0xff) - static_cast<int>((q >> shift) & 0xff));
-        }
-    return sum / (3.0 * w * h);
+	double sum = 0;
+	for (int j = y; j < y + h; ++j)
+		for (int i = x; i < x + w; ++i)
+		{
+			const uint32_t p = pixel (a, i, j), q = pixel (b, i, j);
+			for (int shift = 0; shift < 24; shift += 8)
+				sum += std::abs (static_cast<int> ((p >> shift) & 0xff) -
+				                 static_cast<int> ((q >> shift) & 0xff));
+		}
+	return sum / (3.0 * w * h);
 }
 
-int colourCount(cairo_surface_t* image, int x, int y, int w, int h)
+int colourCount (cairo_surface_t* image, int x, int y, int w, int h)
 {
-    std::set<uint32_t> colours;
-    for (int j = y; j < y + h; ++j)
-        for (int i = x; i < x + w; ++i)
-            colours.insert(pixel(image, i, j));
-    return static_cast<int>(colours.size());
+	std::set<uint32_t> colours;
+	for (int j = y; j < y + h; ++j)
+		for (int i = x; i < x + w; ++i)
+			colours.insert (pixel (image, i, j));
+	return static_cast<int> (colours.size ());
 }
 
-host::Image scaled(cairo_surface_t* image, int width, int height)
+host::Image scaled (cairo_surface_t* image, int width, int height)
 {
-    host::Image out(cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height), cairo_surface_destroy);
-    cairo_t* cr = cairo_create(out.get());
-    cairo_scale(cr, static_cast<double>(width) / cairo_image_surface_get_width(image),
-                static_cast<double>(height) / cairo_image_surface_get_height(image));
-    cairo_set_source_surface(cr, image, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
-    cairo_paint(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(out.get());
-    return out;
+	host::Image out (cairo_image_surface_create (CAIRO_FORMAT_RGB24, width, height),
+	                 cairo_surface_destroy);
+	cairo_t* cr = cairo_create (out.get ());
+	cairo_scale (cr, static_cast<double> (width) / cairo_image_surface_get_width (image),
+	             static_cast<double> (height) / cairo_image_surface_get_height (image));
+	cairo_set_source_surface (cr, image, 0, 0);
+	cairo_pattern_set_filter (cairo_get_source (cr), CAIRO_FILTER_GOOD);
+	cairo_paint (cr);
+	cairo_destroy (cr);
+	cairo_surface_flush (out.get ());
+	return out;
 }
 
-host::Image loadPng(const std::string& path)
+host::Image loadPng (const std::string& path)
 {
-    return host::Image(cairo_image_surface_create_from_png(path.c_str()), cairo_surface_destroy);
+	return host::Image (cairo_image_surface_create_from_png (path.c_str ()), cairo_surface_destroy);
 }
 
 } // namespace vamplet::test

@@ -19,65 +19,66 @@ namespace vamplet::test {
 using namespace std::chrono_literals;
 
 // The run loop every window of the program uses.
-host::RunLoop& runLoop();
+host::RunLoop& runLoop ();
 // The editor's tick: the interval its timer has in the run loop.
 constexpr Steinberg::Linux::TimerInterval kTickMs = 100;
 
 // The program's HOME: a fresh folder of its own, so the settings file the tests write meets
 // no other test program.
-const std::string& home();
-std::string settingsFile();
+const std::string& home ();
+std::string settingsFile ();
 // Writes the settings file with the view size stored as default ("" removes the file).
-void writeSettings(const std::string& text);
+void writeSettings (const std::string& text);
 
 // One plug-in instance, set up and playable, with its editor open at (x, y) on the screen.
-class EditorHost {
+class EditorHost
+{
 public:
-    explicit EditorHost(int x = 0, int y = 0);
-    ~EditorHost();
+	explicit EditorHost (int x = 0, int y = 0);
+	~EditorHost ();
 
-    host::PluginInstance& instance() { return *instance_; }
-    host::EditorWindow& window() { return *window_; }
-    host::Player& player() { return *player_; }
-    // Every beginEdit, performEdit and endEdit the controller sent to the host, in order.
-    std::vector<host::EditEvent> edits;
-    // The performed values of one parameter, in order.
-    std::vector<double> performed(Steinberg::Vst::ParamID id) const;
+	host::PluginInstance& instance () { return *instance_; }
+	host::EditorWindow& window () { return *window_; }
+	host::Player& player () { return *player_; }
+	// Every beginEdit, performEdit and endEdit the controller sent to the host, in order.
+	std::vector<host::EditEvent> edits;
+	// The performed values of one parameter, in order.
+	std::vector<double> performed (Steinberg::Vst::ParamID id) const;
 
-    // Closes the editor (the host's window goes); open() opens a new one.
-    void close();
-    void open();
+	// Closes the editor (the host's window goes); open() opens a new one.
+	void close ();
+	void open ();
 
-    // Mouse input at window coordinates, through the X server. Each call waits until the
-    // editor has read the event.
-    void click(int x, int y);
-    // The two halves of a click: the pointer to (x, y), then press and release where it is.
-    void hover(int x, int y);
-    void clickHere();
-    void doubleClick(int x, int y);
-    void drag(int x, int y, int dx, int dy);
+	// Mouse input at window coordinates, through the X server. Each call waits until the
+	// editor has read the event.
+	void click (int x, int y);
+	// The two halves of a click: the pointer to (x, y), then press and release where it is.
+	void hover (int x, int y);
+	void clickHere ();
+	void doubleClick (int x, int y);
+	void drag (int x, int y, int dx, int dy);
 
 private:
-    std::unique_ptr<host::PluginInstance> instance_;
-    std::unique_ptr<host::EditorWindow> window_;
-    Steinberg::IPtr<host::Player> player_;
-    int x_, y_;
+	std::unique_ptr<host::PluginInstance> instance_;
+	std::unique_ptr<host::EditorWindow> window_;
+	Steinberg::IPtr<host::Player> player_;
+	int x_, y_;
 };
 
 // Runs the loop for a while, or until the condition holds (false on timeout).
-void pump(std::chrono::milliseconds duration);
-bool pumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s);
+void pump (std::chrono::milliseconds duration);
+bool pumpUntil (const std::function<bool ()>& done, std::chrono::milliseconds timeout = 5s);
 
 // Pixel helpers on RGB24 images.
-uint32_t pixel(cairo_surface_t* image, int x, int y);
+uint32_t pixel (cairo_surface_t* image, int x, int y);
 // Pixels of a rectangle that differ by more than 32 in a channel between two images.
-int changedPixels(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
+int changedPixels (cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
 // Mean absolute difference per channel between the same rectangle of two images.
-double difference(cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
+double difference (cairo_surface_t* a, cairo_surface_t* b, int x, int y, int w, int h);
 // Number of distinct colours in a rectangle (a blank or single-colour window has 1).
-int colourCount(cairo_surface_t* image, int x, int y, int w, int h);
+int colourCount (cairo_surface_t* image, int x, int y, int w, int h);
 // Image scaled to a new size (bilinear).
-host::Image scaled(cairo_surface_t* image, int width, int height);
-host::Image loadPng(const std::string& path);
+host::Image scaled (cairo_surface_t* image, int width, int height);
+host::Image loadPng (const std::string& path);
 
 } // namespace vamplet::test

@@ -125,7 +125,7 @@ TEST_F (Bundle, ModuleEntryCountsUsesAndFactoryIsShared)
 	ASSERT_NE (handle, nullptr) << dlerror ();
 	auto entry = reinterpret_cast<bool (*) (void*)> (dlsym (handle, "ModuleEntry"));
 	auto exit = reinterpret_cast<bool (*) ()> (dlsym (handle, "ModuleExit"));
-	auto getFactory = reinterpret_cast<IPluginFactory* (*) ()> (dlsym (handle, "GetPluginFactory"));
+	auto getFactory = reinterpret_cast<IPluginFactory* (*)()> (dlsym (handle, "GetPluginFactory"));
 	ASSERT_TRUE (entry && exit && getFactory);
 
 	EXPECT_FALSE (exit ()) << "exit without entry";
@@ -196,10 +196,25 @@ TEST_F (Bundle, BusArrangements)
 		SpeakerArrangement arrangement;
 	} cases[] = {
 	    {"mono", {SpeakerArr::kMono}, {SpeakerArr::kMono}, kResultOk, "Mono In", SpeakerArr::kMono},
-	    {"stereo", {SpeakerArr::kStereo}, {SpeakerArr::kStereo}, kResultOk, "Stereo In", SpeakerArr::kStereo},
+	    {"stereo",
+	     {SpeakerArr::kStereo},
+	     {SpeakerArr::kStereo},
+	     kResultOk,
+	     "Stereo In",
+	     SpeakerArr::kStereo},
 	    {"5.1", {SpeakerArr::k51}, {SpeakerArr::k51}, kResultFalse, "Stereo In", SpeakerArr::kStereo},
-	    {"mono to stereo", {SpeakerArr::kMono}, {SpeakerArr::kStereo}, kResultFalse, "Stereo In", SpeakerArr::kStereo},
-	    {"two inputs", {SpeakerArr::kMono, SpeakerArr::kMono}, {SpeakerArr::kMono}, kResultFalse, "Stereo In", SpeakerArr::kStereo},
+	    {"mono to stereo",
+	     {SpeakerArr::kMono},
+	     {SpeakerArr::kStereo},
+	     kResultFalse,
+	     "Stereo In",
+	     SpeakerArr::kStereo},
+	    {"two inputs",
+	     {SpeakerArr::kMono, SpeakerArr::kMono},
+	     {SpeakerArr::kMono},
+	     kResultFalse,
+	     "Stereo In",
+	     SpeakerArr::kStereo},
 	};
 	for (auto& c : cases)
 	{
@@ -211,7 +226,9 @@ TEST_F (Bundle, BusArrangements)
 		    << c.what;
 		BusInfo info {};
 		ASSERT_EQ (instance->component ()->getBusInfo (kAudio, kInput, 0, info), kResultOk);
-		EXPECT_EQ (vamplet::host::utf16ToUtf8 (reinterpret_cast<const char16_t*> (info.name), 128), c.inName) << c.what;
+		EXPECT_EQ (vamplet::host::utf16ToUtf8 (reinterpret_cast<const char16_t*> (info.name), 128),
+		           c.inName)
+		    << c.what;
 		SpeakerArrangement arr = 0;
 		instance->processor ()->getBusArrangement (kOutput, 0, arr);
 		EXPECT_EQ (arr, c.arrangement) << c.what;
@@ -287,7 +304,8 @@ TEST_F (Bundle, StateIsTheEngineChunkAndRestores)
 
 	// Save a changed set, restore it into a fresh instance, and save again: same bytes.
 	ASSERT_TRUE (instance->setup (44100, 128));
-	const std::pair<int, double> changes[] = {{1, 0.4}, {2, 0.75}, {3, 1.0}, {6, 0.25}, {7, 0.6}, {13, 0.0}};
+	const std::pair<int, double> changes[] = {{1, 0.4},  {2, 0.75}, {3, 1.0},
+	                                          {6, 0.25}, {7, 0.6},  {13, 0.0}};
 	for (auto [id, v] : changes)
 		instance->setParameter (id, v);
 	ASSERT_TRUE (instance->processBlock (128));
@@ -325,7 +343,8 @@ TEST_F (Bundle, MalformedStateIsRefusedAndChangesNothing)
 	    {"count 0", makeChunk (1, 0, ok)},
 	    {"count 15", makeChunk (1, 15, std::vector<double> (15, 0.25))},
 	    {"not a number", makeChunk (1, 14, withNan)},
-	    {"infinite", makeChunk (1, 14, std::vector<double> (14, std::numeric_limits<double>::infinity ()))},
+	    {"infinite",
+	     makeChunk (1, 14, std::vector<double> (14, std::numeric_limits<double>::infinity ()))},
 	};
 	auto instance = loadVamplet ();
 	ASSERT_TRUE (instance);

@@ -53,7 +53,8 @@ protected:
 };
 
 // Counts restart requests, as a host's component handler sees them.
-class CountingHandler : public FObject, public IComponentHandler
+class CountingHandler : public FObject,
+                        public IComponentHandler
 {
 public:
 	tresult PLUGIN_API beginEdit (ParamID) override { return kResultOk; }
@@ -67,7 +68,7 @@ public:
 	std::vector<int32> restarts;
 	OBJ_METHODS (CountingHandler, FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (IComponentHandler)
+	DEF_INTERFACE (IComponentHandler)
 	END_DEFINE_INTERFACES (FObject)
 	REFCOUNT_METHODS (FObject)
 };
@@ -131,15 +132,15 @@ TEST_F (Controller, DisplayStrings)
 		double v;
 		const char* shown;
 	} cases[] = {
-	    {1, 0.0, "1 BAR "},    {1, 0.2, "1/2 BAR"},  {1, 0.4, "1/4 BAR"}, {1, 0.6, "1/8 BAR"},
-	    {1, 0.8, "1/16 BAR"},  {1, 1.0, "1/32 BAR"}, {1, 1.5, ""},
-	    {5, 0.0, "Gate"},      {5, 1.0 / 7, "Bit Reducer"}, {5, 0.99, "Reverb"}, {5, 1.0, "Delay"},
-	    {5, -0.5, ""},
-	    {0, 0.5, "ON"},        {0, 0.49, "OFF"},     {3, 1.0, "ON"},  {13, 0.0, "OFF"},
-	    {2, 0.5, "0"},         {2, 0.0, "-100"},     {2, 1.0, "100"}, {2, 0.25, "-50"},
-	    {6, 0.5, "0.5000"},    {7, 1.0, "1.0000"},   {11, 0.25, "0.2500"},
-	    {9, 0.0, "Default"},
-	    {10, 0.5, "Off"},      {10, 0.51, "On"},
+	    {1, 0.0, "1 BAR "},  {1, 0.2, "1/2 BAR"},  {1, 0.4, "1/4 BAR"},
+	    {1, 0.6, "1/8 BAR"}, {1, 0.8, "1/16 BAR"}, {1, 1.0, "1/32 BAR"},
+	    {1, 1.5, ""},        {5, 0.0, "Gate"},     {5, 1.0 / 7, "Bit Reducer"},
+	    {5, 0.99, "Reverb"}, {5, 1.0, "Delay"},    {5, -0.5, ""},
+	    {0, 0.5, "ON"},      {0, 0.49, "OFF"},     {3, 1.0, "ON"},
+	    {13, 0.0, "OFF"},    {2, 0.5, "0"},        {2, 0.0, "-100"},
+	    {2, 1.0, "100"},     {2, 0.25, "-50"},     {6, 0.5, "0.5000"},
+	    {7, 1.0, "1.0000"},  {11, 0.25, "0.2500"}, {9, 0.0, "Default"},
+	    {10, 0.5, "Off"},    {10, 0.51, "On"},
 	};
 	for (const auto& c : cases)
 	{
@@ -305,8 +306,9 @@ TEST_F (Controller, HostValuesOutsideTheRangeAreAnsweredSafely)
 				EXPECT_TRUE (after >= 0.0 && after <= 1.0) << "ID " << id << " at " << v;
 		}
 
-		const char* garbage[] = {"", "garbage", "nan", "inf", "-inf", "1e309", "2.5", "-3", "1000",
-		                         "0x7fffffffffffffff", "\xff\xfe"};
+		const char* garbage[] = {"",        "garbage", "nan", "inf",  "-inf",
+		                         "1e309",   "2.5",     "-3",  "1000", "0x7fffffffffffffff",
+		                         "\xff\xfe"};
 		for (const char* g : garbage)
 		{
 			String128 s {};

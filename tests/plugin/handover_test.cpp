@@ -235,9 +235,9 @@ TEST_F (Handover, ASaveRightAfterARestoreHoldsTheRestoredStateAsTheEngineKeepsIt
 	// states and saves at once: each save must hold the state just restored, mapped as the
 	// engine maps it, whether or not the audio thread has applied it yet.
 	const double first[vamplet::kNumEngineParams] = {0.0, 0.3, 0.1, 0.6, 0.0, 3.0 / 7, 0.3,
-	                                                  0.7, 1.0, 0.4, 0.0, 0.9, 0.7, 0.2};
+	                                                 0.7, 1.0, 0.4, 0.0, 0.9, 0.7,     0.2};
 	const double second[vamplet::kNumEngineParams] = {0.7, 0.61, 0.9, 0.2, 0.8, 5.0 / 7, 0.1,
-	                                                   0.2, 0.0, 0.0, 1.0, 0.3, 0.1, 0.8};
+	                                                  0.2, 0.0,  0.0, 1.0, 0.3, 0.1,     0.8};
 	const std::vector<char> states[2] = {chunkOf (first), chunkOf (second)};
 	const std::vector<char> expected[2] = {keptBy (first), keptBy (second)};
 	ASSERT_NE (expected[0], states[0]) << "the engine maps some of the posted values";
@@ -271,10 +271,19 @@ TEST (SavedState, TheMappingOfAWaitingRestoreIsTheEngines)
 {
 	// A save maps values the engine has not applied yet; it must map them exactly as the
 	// engine does, from any starting state.
-	const double values[] = {0.0, 1e-9, 0.2, 3.0 / 7, 0.4999999999, 0.5, 0.7, 1.0,
-	                         -1.0, 2.0, std::numeric_limits<double>::quiet_NaN ()};
+	const double values[] = {0.0,
+	                         1e-9,
+	                         0.2,
+	                         3.0 / 7,
+	                         0.4999999999,
+	                         0.5,
+	                         0.7,
+	                         1.0,
+	                         -1.0,
+	                         2.0,
+	                         std::numeric_limits<double>::quiet_NaN ()};
 	const double moved[vamplet::kNumEngineParams] = {1.0, 0.8, 0.9, 1.0, 1.0, 6.0 / 7, 0.1,
-	                                                  0.2, 0.0, 0.0, 1.0, 0.3, 1.0, 0.0};
+	                                                 0.2, 0.0, 0.0, 1.0, 0.3, 1.0,     0.0};
 	for (bool fromMoved : {false, true})
 		for (int id = -1; id <= vamplet::kNumEngineParams; ++id)
 		{

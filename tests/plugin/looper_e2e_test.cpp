@@ -125,14 +125,34 @@ TEST_F (Looper, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 		// Every half beat something changes: loop on/off, size, reverse, pitch, effects.
 		switch (step++ % 8)
 		{
-			case 0: p->setParameter (0, 1.0); break;
-			case 1: p->setParameter (1, (step % 6) / 5.0); break;
-			case 2: p->setParameter (3, step % 2); break;
-			case 3: p->setParameter (2, (step % 5) / 4.0); p->setParameter (8, step % 2); break;
-			case 4: p->setParameter (4, 1.0); p->setParameter (5, (step % 8) / 7.0); break;
-			case 5: p->noteOn (36, 1.0f, 17); break;
-			case 6: p->noteOff (36, 0.0f, 3); p->setParameter (6, (step % 10) / 9.0); break;
-			case 7: p->setParameter (0, 0.0); p->setParameter (4, 0.0); break;
+			case 0:
+				p->setParameter (0, 1.0);
+				break;
+			case 1:
+				p->setParameter (1, (step % 6) / 5.0);
+				break;
+			case 2:
+				p->setParameter (3, step % 2);
+				break;
+			case 3:
+				p->setParameter (2, (step % 5) / 4.0);
+				p->setParameter (8, step % 2);
+				break;
+			case 4:
+				p->setParameter (4, 1.0);
+				p->setParameter (5, (step % 8) / 7.0);
+				break;
+			case 5:
+				p->noteOn (36, 1.0f, 17);
+				break;
+			case 6:
+				p->noteOff (36, 0.0f, 3);
+				p->setParameter (6, (step % 10) / 9.0);
+				break;
+			case 7:
+				p->setParameter (0, 0.0);
+				p->setParameter (4, 0.0);
+				break;
 		}
 	});
 	p->setProcessFunction (nullptr, nullptr);

@@ -80,14 +80,18 @@ TEST (MidiAssignFile, TheTableFileIsWrittenOnlyWhenThisEngineChangedIt)
 	{
 		TestHome home;
 		home.write (kTable, c.bytes);
-		struct stat before {};
+		struct stat before
+		{
+		};
 		ASSERT_EQ (stat (home.file (kTable).c_str (), &before), 0);
 		{
 			ProcessorRig processor;
 			processor.engine->noteOn (36, 100, 0);
 			processor.engine->noteOff (36, 100, 0);
 		}
-		struct stat after {};
+		struct stat after
+		{
+		};
 		ASSERT_EQ (stat (home.file (kTable).c_str (), &after), 0);
 		EXPECT_TRUE (home.read (kTable) == c.bytes) << c.what << ": content changed";
 		EXPECT_EQ (after.st_mtim.tv_nsec, before.st_mtim.tv_nsec) << c.what;
@@ -129,7 +133,9 @@ TEST (MidiAssignFile, ALearnedNoteKeepsWhatOthersWroteMeanwhileAndNeverMakesTheF
 			processor.engine->setSampleIdToAssign (0);
 			processor.engine->noteOn (72, 100, 0);
 		}
-		struct stat st {};
+		struct stat st
+		{
+		};
 		EXPECT_NE (stat (home.file (".tonegrove/Flurrix3").c_str (), &st), 0);
 	}
 	TestHome home;

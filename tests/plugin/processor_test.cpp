@@ -200,8 +200,8 @@ TEST_F (Processor, ZeroLengthBlocksStillTakeTheTransport)
 {
 	activate ();
 	ProcessContext context {};
-	context.state = ProcessContext::kPlaying | ProcessContext::kTempoValid |
-	                ProcessContext::kProjectTimeMusicValid;
+	context.state =
+	    ProcessContext::kPlaying | ProcessContext::kTempoValid | ProcessContext::kProjectTimeMusicValid;
 	context.tempo = 90.0;
 	context.sampleRate = 44100.0;
 	Block empty (2, 2, 0);
@@ -281,7 +281,7 @@ TEST_F (ProcessorInHost, BlocksLongerThanAnnouncedRenderLikeAnnouncedBlocks)
 	{
 		const char* name;
 		double rate, tempo;
-		double size;     // loop size parameter
+		double size; // loop size parameter
 		bool reverse;
 		double cycleEnd; // quarter notes; 0: no host cycle
 	};
@@ -320,8 +320,9 @@ TEST_F (ProcessorInHost, BlocksLongerThanAnnouncedRenderLikeAnnouncedBlocks)
 		for (size_t n = 0; n < outs[0].size () && firstDifference < 0; ++n)
 			if (outs[0][n] != outs[1][n])
 				firstDifference = int64_t (n);
-		EXPECT_EQ (firstDifference, -1) << "announced " << outs[0][size_t (std::max<int64_t> (0, firstDifference))]
-		                                << ", long " << outs[1][size_t (std::max<int64_t> (0, firstDifference))];
+		EXPECT_EQ (firstDifference, -1)
+		    << "announced " << outs[0][size_t (std::max<int64_t> (0, firstDifference))] << ", long "
+		    << outs[1][size_t (std::max<int64_t> (0, firstDifference))];
 		// The loop did play.
 		EXPECT_NE (outs[0][size_t (5 * beat + 5000)], origin (5 * beat + 5000));
 	}

@@ -23,7 +23,8 @@ using namespace Steinberg;
 using namespace Steinberg::Vst;
 
 // Stands in for the controller side of the connection: keeps every message it receives.
-class RecordingPeer : public FObject, public IConnectionPoint
+class RecordingPeer : public FObject,
+                      public IConnectionPoint
 {
 public:
 	struct Received
@@ -60,7 +61,7 @@ public:
 
 	OBJ_METHODS (RecordingPeer, FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (IConnectionPoint)
+	DEF_INTERFACE (IConnectionPoint)
 	END_DEFINE_INTERFACES (FObject)
 	REFCOUNT_METHODS (FObject)
 };
@@ -136,7 +137,7 @@ protected:
 struct Block
 {
 	Block (int inChannels, int outChannels, int frames)
-	    : in (inChannels, std::vector<float> (frames)), out (outChannels, std::vector<float> (frames))
+	: in (inChannels, std::vector<float> (frames)), out (outChannels, std::vector<float> (frames))
 	{
 		for (auto& c : in)
 			inPtr.push_back (c.data ());
@@ -158,6 +159,5 @@ struct Block
 	AudioBusBuffers inBus {}, outBus {};
 	ProcessData data {};
 };
-
 
 } // namespace rig

@@ -110,8 +110,10 @@ TEST_F (Relay, ScopeAndNotesReachOnlyAnOpenEditorWithinBounds)
 		for (size_t i = 0; i < c.size; ++i)
 			bytes[i] = char (i % 127);
 		EXPECT_EQ (sendBinary (c.key, bytes), kResultOk) << c.key << " " << c.size;
-		EXPECT_EQ (editor.scopeCalls ? int (editor.scope.size ()) : -1, c.scopeSize) << c.key << " " << c.size;
-		EXPECT_EQ (editor.noteCalls ? int (editor.notes.size ()) : -1, c.noteSize) << c.key << " " << c.size;
+		EXPECT_EQ (editor.scopeCalls ? int (editor.scope.size ()) : -1, c.scopeSize)
+		    << c.key << " " << c.size;
+		EXPECT_EQ (editor.noteCalls ? int (editor.notes.size ()) : -1, c.noteSize)
+		    << c.key << " " << c.size;
 		if (editor.scopeCalls && c.scopeSize > 0)
 		{
 			EXPECT_EQ (editor.scope[c.scopeSize - 1], int8_t ((c.scopeSize - 1) % 127));

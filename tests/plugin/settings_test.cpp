@@ -32,7 +32,9 @@ std::string makeProcessorAndCaptureOutput ()
 
 mode_t modeOf (const std::string& path)
 {
-	struct stat st {};
+	struct stat st
+	{
+	};
 	stat (path.c_str (), &st);
 	return st.st_mode & 0777;
 }
@@ -47,7 +49,9 @@ TEST (SettingsFolder, FreshAccountGetsFoldersAndEmptyFileSilently)
 	EXPECT_EQ (modeOf (home.file (".tonegrove")), 0775u);
 	EXPECT_EQ (modeOf (home.file (".tonegrove/Vamplet")), 0775u);
 	EXPECT_EQ (home.read (kConf), "");
-	struct stat st {};
+	struct stat st
+	{
+	};
 	EXPECT_EQ (stat (home.file (kConf).c_str (), &st), 0);
 }
 
@@ -57,7 +61,9 @@ TEST (SettingsFolder, ExistingMakerFolderPrintsTheFolderLineOnly)
 	mkdir (home.file (".tonegrove").c_str (), 0775);
 	EXPECT_EQ (makeProcessorAndCaptureOutput (),
 	           "VampletFX > Error Can't Create settings configuration folder\n");
-	struct stat st {};
+	struct stat st
+	{
+	};
 	EXPECT_EQ (stat (home.file (kConf).c_str (), &st), 0);
 }
 

@@ -15,7 +15,8 @@ std::unique_ptr<host::PluginInstance> loadVamplet ()
 	return instance;
 }
 
-std::unique_ptr<host::PluginInstance> startVamplet (double rate, int maxBlock, bool doublePrecision, int capacity)
+std::unique_ptr<host::PluginInstance> startVamplet (double rate, int maxBlock, bool doublePrecision,
+                                                    int capacity)
 {
 	auto instance = loadVamplet ();
 	std::string error;

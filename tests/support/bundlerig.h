@@ -19,14 +19,15 @@ std::unique_ptr<host::PluginInstance> loadVamplet ();
 // The bundle loaded and set up for processing at `rate` in blocks of up to `maxBlock` samples
 // (single or double precision; `capacity` sizes the host's buffers when larger than maxBlock).
 // Null, with a test failure naming the reason, when either step fails.
-std::unique_ptr<host::PluginInstance> startVamplet (double rate, int maxBlock, bool doublePrecision = false,
-                                                    int capacity = 0);
+std::unique_ptr<host::PluginInstance> startVamplet (double rate, int maxBlock,
+                                                    bool doublePrecision = false, int capacity = 0);
 
 // Renders `total` samples in single-precision blocks of `block`: the left input carries
 // signal(n), the right -signal(n), for song sample n; returns the left output. `before(position)`
 // may queue changes or notes for the block starting there.
 template <typename Signal, typename Before>
-std::vector<float> renderStereo (host::PluginInstance& p, int64_t total, int block, Signal signal, Before before)
+std::vector<float> renderStereo (host::PluginInstance& p, int64_t total, int block, Signal signal,
+                                 Before before)
 {
 	std::vector<float> out;
 	for (int64_t pos = 0; pos < total; pos += block)

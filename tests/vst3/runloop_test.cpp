@@ -13,7 +13,8 @@ using namespace Steinberg;
 namespace {
 
 // A host run loop that records what is registered; the test fires the handlers itself.
-class HostRunLoop : public Linux::IRunLoop, public FObject
+class HostRunLoop : public Linux::IRunLoop,
+                    public FObject
 {
 public:
 	tresult PLUGIN_API registerEventHandler (Linux::IEventHandler* handler,
@@ -42,7 +43,7 @@ public:
 
 	DELEGATE_REFCOUNT (FObject)
 	DEFINE_INTERFACES
-		DEF_INTERFACE (Linux::IRunLoop)
+	DEF_INTERFACE (Linux::IRunLoop)
 	END_DEFINE_INTERFACES (FObject)
 
 private:
@@ -58,7 +59,8 @@ private:
 	}
 };
 
-struct Counter : VSTGUI::X11::IEventHandler, VSTGUI::X11::ITimerHandler
+struct Counter : VSTGUI::X11::IEventHandler,
+                 VSTGUI::X11::ITimerHandler
 {
 	int events = 0;
 	int timers = 0;
@@ -97,7 +99,8 @@ TEST (RunLoop, ForwardsHandlersAndTimersToTheHostLoopAndUnregistersThemAtTheEnd)
 
 // A handler that ends its own registration (or the adapter) from inside its callback, as a
 // closing frame does.
-struct Unregistering : VSTGUI::X11::IEventHandler, VSTGUI::X11::ITimerHandler
+struct Unregistering : VSTGUI::X11::IEventHandler,
+                       VSTGUI::X11::ITimerHandler
 {
 	VSTGUI::SharedPointer<Vst::RunLoop> loop;
 	int events = 0, timers = 0;

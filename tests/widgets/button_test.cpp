@@ -14,42 +14,42 @@ using namespace vamplet::test;
 
 namespace {
 
-const CRect kRect(52, 146, 102, 180);
-const CPoint kInside(70, 160);
+const CRect kRect (52, 146, 102, 180);
+const CPoint kInside (70, 160);
 
 struct ButtonRig
 {
-	explicit ButtonRig(int frames = 3, bool toggle = true)
+	explicit ButtonRig (int frames = 3, bool toggle = true)
 	{
 		button->toggle = toggle;
-		button->setButtonPix(makeOwned<CBitmap>(CPoint(50, 34 * frames)), frames);
+		button->setButtonPix (makeOwned<CBitmap> (CPoint (50, 34 * frames)), frames);
 	}
-	void click(Mouse mouse = {})
+	void click (Mouse mouse = {})
 	{
-		press(*button, kInside, mouse);
-		release(*button, kInside, mouse);
+		press (*button, kInside, mouse);
+		release (*button, kInside, mouse);
 	}
 	RecordingListener listener;
-	SharedPointer<Button> button = makeOwned<Button>(kRect, &listener, 0);
+	SharedPointer<Button> button = makeOwned<Button> (kRect, &listener, 0);
 };
 
-TEST(Button, ToggleFlipsOnReleaseWithOneReportPerClick)
+TEST (Button, ToggleFlipsOnReleaseWithOneReportPerClick)
 {
 	ButtonRig rig;
-	press(*rig.button, kInside);
-	EXPECT_EQ(rig.button->stripFrame(), 1) << "held down";
-	EXPECT_TRUE(rig.listener.events.empty()) << "nothing reported on the press";
-	release(*rig.button, kInside);
-	EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(1.0f), end()}));
-	EXPECT_EQ(rig.button->stripFrame(), 2);
+	press (*rig.button, kInside);
+	EXPECT_EQ (rig.button->stripFrame (), 1) << "held down";
+	EXPECT_TRUE (rig.listener.events.empty ()) << "nothing reported on the press";
+	release (*rig.button, kInside);
+	EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (1.0f), end ()}));
+	EXPECT_EQ (rig.button->stripFrame (), 2);
 
-	rig.listener.events.clear();
-	rig.click();
-	EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(0.0f), end()}));
-	EXPECT_EQ(rig.button->stripFrame(), 0);
+	rig.listener.events.clear ();
+	rig.click ();
+	EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (0.0f), end ()}));
+	EXPECT_EQ (rig.button->stripFrame (), 0);
 }
 
-TEST(Button, SetValueSwitchesSilentlyAndTheNextClickStartsFromThere)
+TEST (Button, SetValueSwitchesSilentlyAndTheNextClickStartsFromThere)
 {
 	struct Case
 	{
@@ -60,18 +60,19 @@ TEST(Button, SetValueSwitchesSilentlyAndTheNextClickStartsFromThere)
 	} cases[] = {{0.7f, true, 2, 0.0f}, {0.5f, true, 2, 0.0f}, {0.49f, false, 0, 1.0f}};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.value);
+		SCOPED_TRACE (c.value);
 		ButtonRig rig;
-		rig.button->setValue(c.value);
-		EXPECT_EQ(rig.button->isOn(), c.on);
-		EXPECT_EQ(rig.button->stripFrame(), c.frame);
-		EXPECT_TRUE(rig.listener.events.empty());
-		rig.click();
-		EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(c.nextClickReports), end()}));
+		rig.button->setValue (c.value);
+		EXPECT_EQ (rig.button->isOn (), c.on);
+		EXPECT_EQ (rig.button->stripFrame (), c.frame);
+		EXPECT_TRUE (rig.listener.events.empty ());
+		rig.click ();
+		EXPECT_EQ (rig.listener.events,
+		           (std::vector<ListenerEvent> {begin (), reported (c.nextClickReports), end ()}));
 	}
 }
 
-TEST(Button, ClicksThatMustNotSwitch)
+TEST (Button, ClicksThatMustNotSwitch)
 {
 	struct Case
 	{
@@ -80,85 +81,88 @@ TEST(Button, ClicksThatMustNotSwitch)
 		Mouse mouse;
 		std::vector<ListenerEvent> events;
 	} cases[] = {
-		{"right click", false, {MouseButton::Right}, {}},
-		{"disabled", true, {}, {}},
-		{"Control-click is an ordinary click", false, {MouseButton::Left, Modifiers(ModifierKey::Control)},
-		 {begin(), reported(1.0f), end()}},
+	    {"right click", false, {MouseButton::Right}, {}},
+	    {"disabled", true, {}, {}},
+	    {"Control-click is an ordinary click",
+	     false,
+	     {MouseButton::Left, Modifiers (ModifierKey::Control)},
+	     {begin (), reported (1.0f), end ()}},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE (c.name);
 		ButtonRig rig;
 		rig.button->disabled = c.disabled;
-		rig.click(c.mouse);
-		EXPECT_EQ(rig.listener.events, c.events);
-		EXPECT_FALSE(rig.button->isPressed());
+		rig.click (c.mouse);
+		EXPECT_EQ (rig.listener.events, c.events);
+		EXPECT_FALSE (rig.button->isPressed ());
 	}
 }
 
-TEST(Button, RightClickRunsTheOwnersActionOnRelease)
+TEST (Button, RightClickRunsTheOwnersActionOnRelease)
 {
 	ButtonRig rig;
 	int calls = 0;
-	rig.button->setRightClickAction([&](int, CPoint&) { ++calls; });
-	rig.click({MouseButton::Right});
-	EXPECT_EQ(calls, 1);
-	EXPECT_EQ(rig.button->getValue(), 0.0f);
+	rig.button->setRightClickAction ([&] (int, CPoint&) { ++calls; });
+	rig.click ({MouseButton::Right});
+	EXPECT_EQ (calls, 1);
+	EXPECT_EQ (rig.button->getValue (), 0.0f);
 }
 
-TEST(Button, TwoFrameStripShowsFrameOneWhenOn)
+TEST (Button, TwoFrameStripShowsFrameOneWhenOn)
 {
-	ButtonRig rig(2);
-	rig.button->setValue(1.0f);
-	EXPECT_EQ(rig.button->stripFrame(), 1);
+	ButtonRig rig (2);
+	rig.button->setValue (1.0f);
+	EXPECT_EQ (rig.button->stripFrame (), 1);
 }
 
-TEST(Button, MomentaryReportsOneOnPressAndZeroOnRelease)
+TEST (Button, MomentaryReportsOneOnPressAndZeroOnRelease)
 {
-	ButtonRig rig(3, false);
-	auto normal = makeOwned<CBitmap>(CPoint(50, 34));
-	auto held = makeOwned<CBitmap>(CPoint(50, 34));
-	rig.button->setNormalPix(normal);
-	rig.button->setPressedPix(held);
-	press(*rig.button, kInside);
-	EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(1.0f)}));
-	EXPECT_EQ(rig.button->getCurrentPix(), held.get());
-	release(*rig.button, kInside);
-	EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(1.0f), reported(0.0f), end()}));
-	EXPECT_EQ(rig.button->getCurrentPix(), normal.get());
+	ButtonRig rig (3, false);
+	auto normal = makeOwned<CBitmap> (CPoint (50, 34));
+	auto held = makeOwned<CBitmap> (CPoint (50, 34));
+	rig.button->setNormalPix (normal);
+	rig.button->setPressedPix (held);
+	press (*rig.button, kInside);
+	EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (1.0f)}));
+	EXPECT_EQ (rig.button->getCurrentPix (), held.get ());
+	release (*rig.button, kInside);
+	EXPECT_EQ (rig.listener.events,
+	           (std::vector<ListenerEvent> {begin (), reported (1.0f), reported (0.0f), end ()}));
+	EXPECT_EQ (rig.button->getCurrentPix (), normal.get ());
 }
 
 struct PushRig
 {
-	PushRig()
+	PushRig ()
 	{
-		button->setNormalPix(normal);
-		button->setPressedPix(held);
-		button->setPressAction([this] { ++presses; });
-		button->setValueAction([this](int tag, float v) { values.push_back(v); });
+		button->setNormalPix (normal);
+		button->setPressedPix (held);
+		button->setPressAction ([this] { ++presses; });
+		button->setValueAction ([this] (int tag, float v) { values.push_back (v); });
 	}
-	SharedPointer<CBitmap> normal = makeOwned<CBitmap>(CPoint(32, 32));
-	SharedPointer<CBitmap> held = makeOwned<CBitmap>(CPoint(32, 32));
-	SharedPointer<PushButton> button = makeOwned<PushButton>(CRect(426, 200, 458, 232), nullptr, 0);
+	SharedPointer<CBitmap> normal = makeOwned<CBitmap> (CPoint (32, 32));
+	SharedPointer<CBitmap> held = makeOwned<CBitmap> (CPoint (32, 32));
+	SharedPointer<PushButton> button = makeOwned<PushButton> (CRect (426, 200, 458, 232), nullptr, 0);
 	int presses = 0;
 	std::vector<float> values;
 };
 
-TEST(PushButton, ActionRunsAsTheButtonGoesDown)
+TEST (PushButton, ActionRunsAsTheButtonGoesDown)
 {
 	PushRig rig;
-	press(*rig.button, CPoint(440, 210));
-	EXPECT_EQ(rig.presses, 1);
-	EXPECT_EQ(rig.values, (std::vector<float> {1.0f}));
-	EXPECT_EQ(rig.button->getCurrentPix(), rig.held.get());
+	press (*rig.button, CPoint (440, 210));
+	EXPECT_EQ (rig.presses, 1);
+	EXPECT_EQ (rig.values, (std::vector<float> {1.0f}));
+	EXPECT_EQ (rig.button->getCurrentPix (), rig.held.get ());
 	// Released outside the button: the frame still sends the release to the pressed view.
-	release(*rig.button, CPoint(10, 10));
-	EXPECT_EQ(rig.presses, 1);
-	EXPECT_EQ(rig.values, (std::vector<float> {1.0f, 0.0f}));
-	EXPECT_EQ(rig.button->getCurrentPix(), rig.normal.get());
+	release (*rig.button, CPoint (10, 10));
+	EXPECT_EQ (rig.presses, 1);
+	EXPECT_EQ (rig.values, (std::vector<float> {1.0f, 0.0f}));
+	EXPECT_EQ (rig.button->getCurrentPix (), rig.normal.get ());
 }
 
-TEST(PushButton, DisabledInactiveOrRightClickedRunsNothing)
+TEST (PushButton, DisabledInactiveOrRightClickedRunsNothing)
 {
 	struct Case
 	{
@@ -170,15 +174,15 @@ TEST(PushButton, DisabledInactiveOrRightClickedRunsNothing)
 	             {"right click", false, false, MouseButton::Right}};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE (c.name);
 		PushRig rig;
 		rig.button->disabled = c.disabled;
 		rig.button->inactive = c.inactive;
-		press(*rig.button, CPoint(440, 210), {c.button});
-		release(*rig.button, CPoint(440, 210), {c.button});
-		EXPECT_EQ(rig.presses, 0);
-		EXPECT_TRUE(rig.values.empty());
-		EXPECT_EQ(rig.button->getCurrentPix(), rig.normal.get());
+		press (*rig.button, CPoint (440, 210), {c.button});
+		release (*rig.button, CPoint (440, 210), {c.button});
+		EXPECT_EQ (rig.presses, 0);
+		EXPECT_TRUE (rig.values.empty ());
+		EXPECT_EQ (rig.button->getCurrentPix (), rig.normal.get ());
 	}
 }
 

@@ -12,27 +12,27 @@
 
 namespace vamplet::test {
 
-using Image = std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)>;
+using Image = std::unique_ptr<cairo_surface_t, decltype (&cairo_surface_destroy)>;
 
 // An image file of the bundle's resources.
-Image loadResource(const std::string& name);
+Image loadResource (const std::string& name);
 
 class OpenFrame
 {
 public:
 	// A frame of the given 100 % size shown at `zoom`, on an opaque black background.
-	OpenFrame(VSTGUI::CCoord width, VSTGUI::CCoord height, double zoom);
-	~OpenFrame();
+	OpenFrame (VSTGUI::CCoord width, VSTGUI::CCoord height, double zoom);
+	~OpenFrame ();
 
-	VSTGUI::CFrame& frame() { return *frameView; }
+	VSTGUI::CFrame& frame () { return *frameView; }
 	// Runs the run loop until the frame has drawn what is pending.
-	void settle();
+	void settle ();
 	// The window's pixels as an RGB24 image.
-	Image capture();
+	Image capture ();
 
 private:
 	// True once the frame's own window is mapped inside the test's window.
-	bool shown();
+	bool shown ();
 
 	xcb_connection_t* xcb;
 	xcb_window_t parent;
@@ -42,7 +42,7 @@ private:
 
 // Mean absolute difference per channel between a window region and an image region of the
 // same size; the image's pixels are taken as drawn over black.
-double meanDifference(cairo_surface_t* window, int wx, int wy, cairo_surface_t* image, int ix, int iy, int w,
-                      int h);
+double meanDifference (cairo_surface_t* window, int wx, int wy, cairo_surface_t* image, int ix, int iy,
+                       int w, int h);
 
 } // namespace vamplet::test

@@ -16,27 +16,27 @@ using namespace vamplet::test;
 namespace {
 
 constexpr int kFrames = 128;
-const CRect kRect(40, 54, 126, 124);
+const CRect kRect (40, 54, 126, 124);
 
 struct KnobRig
 {
 	RecordingListener listener;
-	SharedPointer<CBitmap> strip = makeOwned<CBitmap>(CPoint(86, 70 * kFrames));
-	SharedPointer<Knob> knob = makeOwned<Knob>(kRect, &listener, 1, strip, kFrames);
+	SharedPointer<CBitmap> strip = makeOwned<CBitmap> (CPoint (86, 70 * kFrames));
+	SharedPointer<Knob> knob = makeOwned<Knob> (kRect, &listener, 1, strip, kFrames);
 
-	CPoint at(double dy) const { return CPoint(80, 90 + dy); }
+	CPoint at (double dy) const { return CPoint (80, 90 + dy); }
 	// Press, move by each step in turn (negative is upwards), release.
-	void drag(std::initializer_list<double> steps, Mouse mouse = {})
+	void drag (std::initializer_list<double> steps, Mouse mouse = {})
 	{
-		press(*knob, at(0), mouse);
+		press (*knob, at (0), mouse);
 		double y = 0;
 		for (double step : steps)
-			moveTo(*knob, at(y += step), mouse);
-		release(*knob, at(y), mouse);
+			moveTo (*knob, at (y += step), mouse);
+		release (*knob, at (y), mouse);
 	}
 };
 
-TEST(Knob, SetValueShowsItsFrameAndIgnoresValuesOutsideTheRange)
+TEST (Knob, SetValueShowsItsFrameAndIgnoresValuesOutsideTheRange)
 {
 	struct Case
 	{
@@ -44,21 +44,21 @@ TEST(Knob, SetValueShowsItsFrameAndIgnoresValuesOutsideTheRange)
 		int frame;
 		float shown;
 	} cases[] = {
-		{0.5f, 63, 0.5f}, {1.0f, 127, 1.0f}, {0.123f, 15, 0.123f},
-		{1.5f, 0, 0.0f}, {-0.1f, 0, 0.0f}, {std::nanf(""), 0, 0.0f},
+	    {0.5f, 63, 0.5f}, {1.0f, 127, 1.0f}, {0.123f, 15, 0.123f},
+	    {1.5f, 0, 0.0f},  {-0.1f, 0, 0.0f},  {std::nanf (""), 0, 0.0f},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.value);
+		SCOPED_TRACE (c.value);
 		KnobRig rig;
-		rig.knob->setValue(c.value);
-		EXPECT_EQ(rig.knob->getFrame(), c.frame);
-		EXPECT_EQ(rig.knob->getValue(), c.shown);
-		EXPECT_TRUE(rig.listener.events.empty()) << "setValue never reports";
+		rig.knob->setValue (c.value);
+		EXPECT_EQ (rig.knob->getFrame (), c.frame);
+		EXPECT_EQ (rig.knob->getValue (), c.shown);
+		EXPECT_TRUE (rig.listener.events.empty ()) << "setValue never reports";
 	}
 }
 
-TEST(Knob, DragReportsEachNewValueInsideOneEdit)
+TEST (Knob, DragReportsEachNewValueInsideOneEdit)
 {
 	struct Case
 	{
@@ -68,24 +68,40 @@ TEST(Knob, DragReportsEachNewValueInsideOneEdit)
 		std::vector<ListenerEvent> events;
 		float value;
 	} cases[] = {
-		{"64 pixels up", {-64}, {}, {begin(), reported(0.5f), end()}, 0.5f},
-		{"64 pixels up with Shift", {-64}, Modifiers(ModifierKey::Shift), {begin(), reported(0.0625f), end()}, 0.0625f},
-		{"Shift with Control is a plain drag", {-64}, [] { Modifiers m(ModifierKey::Shift); m.add(ModifierKey::Control); return m; }(), {begin(), reported(0.5f), end()}, 0.5f},
-		{"past the top holds at 1, reported once", {-100, -100, -50}, {}, {begin(), reported(0.78125f), reported(1.0f), end()}, 1.0f},
-		{"down from 0 reports 0 once", {20, 20}, {}, {begin(), reported(0.0f), end()}, 0.0f},
+	    {"64 pixels up", {-64}, {}, {begin (), reported (0.5f), end ()}, 0.5f},
+	    {"64 pixels up with Shift",
+	     {-64},
+	     Modifiers (ModifierKey::Shift),
+	     {begin (), reported (0.0625f), end ()},
+	     0.0625f},
+	    {"Shift with Control is a plain drag",
+	     {-64},
+	     [] {
+		     Modifiers m (ModifierKey::Shift);
+		     m.add (ModifierKey::Control);
+		     return m;
+	     }(),
+	     {begin (), reported (0.5f), end ()},
+	     0.5f},
+	    {"past the top holds at 1, reported once",
+	     {-100, -100, -50},
+	     {},
+	     {begin (), reported (0.78125f), reported (1.0f), end ()},
+	     1.0f},
+	    {"down from 0 reports 0 once", {20, 20}, {}, {begin (), reported (0.0f), end ()}, 0.0f},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE (c.name);
 		KnobRig rig;
-		rig.drag(c.steps, Mouse {MouseButton::Left, c.modifiers});
-		EXPECT_EQ(rig.listener.events, c.events);
-		EXPECT_FLOAT_EQ(rig.knob->getValue(), c.value);
-		EXPECT_FALSE(rig.knob->isEditing());
+		rig.drag (c.steps, Mouse {MouseButton::Left, c.modifiers});
+		EXPECT_EQ (rig.listener.events, c.events);
+		EXPECT_FLOAT_EQ (rig.knob->getValue (), c.value);
+		EXPECT_FALSE (rig.knob->isEditing ());
 	}
 }
 
-TEST(Knob, ClicksResetToTheDefaultOnlyOnDoubleClickOrControlClick)
+TEST (Knob, ClicksResetToTheDefaultOnlyOnDoubleClickOrControlClick)
 {
 	struct Case
 	{
@@ -94,49 +110,53 @@ TEST(Knob, ClicksResetToTheDefaultOnlyOnDoubleClickOrControlClick)
 		std::vector<ListenerEvent> events;
 		float value;
 	} cases[] = {
-		{"double-click", {MouseButton::Left, {}, 2}, {begin(), reported(0.5f), end()}, 0.5f},
-		{"double-click with the right button", {MouseButton::Right, {}, 2}, {}, 0.2f},
-		{"Control-click", {MouseButton::Left, Modifiers(ModifierKey::Control)}, {begin(), reported(0.5f), end()}, 0.5f},
-		{"Shift-click", {MouseButton::Left, Modifiers(ModifierKey::Shift)}, {begin(), end()}, 0.2f},
-		{"plain click", {}, {begin(), end()}, 0.2f},
-		{"right click", {MouseButton::Right}, {}, 0.2f},
+	    {"double-click", {MouseButton::Left, {}, 2}, {begin (), reported (0.5f), end ()}, 0.5f},
+	    {"double-click with the right button", {MouseButton::Right, {}, 2}, {}, 0.2f},
+	    {"Control-click",
+	     {MouseButton::Left, Modifiers (ModifierKey::Control)},
+	     {begin (), reported (0.5f), end ()},
+	     0.5f},
+	    {"Shift-click", {MouseButton::Left, Modifiers (ModifierKey::Shift)}, {begin (), end ()}, 0.2f},
+	    {"plain click", {}, {begin (), end ()}, 0.2f},
+	    {"right click", {MouseButton::Right}, {}, 0.2f},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE (c.name);
 		KnobRig rig;
-		rig.knob->setValue(0.2f);
-		press(*rig.knob, rig.at(0), c.mouse);
-		release(*rig.knob, rig.at(0), c.mouse);
-		EXPECT_EQ(rig.listener.events, c.events);
-		EXPECT_FLOAT_EQ(rig.knob->getValue(), c.value);
+		rig.knob->setValue (0.2f);
+		press (*rig.knob, rig.at (0), c.mouse);
+		release (*rig.knob, rig.at (0), c.mouse);
+		EXPECT_EQ (rig.listener.events, c.events);
+		EXPECT_FLOAT_EQ (rig.knob->getValue (), c.value);
 	}
 }
 
-TEST(Knob, DefaultValueOutsideTheRangeBecomesTheMiddle)
+TEST (Knob, DefaultValueOutsideTheRangeBecomesTheMiddle)
 {
 	KnobRig rig;
-	rig.knob->setDefaultValue(0.25f);
-	EXPECT_EQ(rig.knob->getDefaultValue(), 0.25f);
-	rig.knob->setDefaultValue(1.2f);
-	EXPECT_EQ(rig.knob->getDefaultValue(), 0.5f);
+	rig.knob->setDefaultValue (0.25f);
+	EXPECT_EQ (rig.knob->getDefaultValue (), 0.25f);
+	rig.knob->setDefaultValue (1.2f);
+	EXPECT_EQ (rig.knob->getDefaultValue (), 0.5f);
 }
 
-TEST(Knob, HostValuesAreIgnoredWhileTheHandIsOnTheKnob)
+TEST (Knob, HostValuesAreIgnoredWhileTheHandIsOnTheKnob)
 {
 	KnobRig rig;
-	press(*rig.knob, rig.at(0));
-	moveTo(*rig.knob, rig.at(-32));
-	rig.knob->setValue(0.9f);
-	EXPECT_FLOAT_EQ(rig.knob->getValue(), 0.25f);
-	moveTo(*rig.knob, rig.at(-64));
-	release(*rig.knob, rig.at(-64));
-	EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(0.25f), reported(0.5f), end()}));
-	rig.knob->setValue(0.9f);
-	EXPECT_FLOAT_EQ(rig.knob->getValue(), 0.9f) << "accepted again once released";
+	press (*rig.knob, rig.at (0));
+	moveTo (*rig.knob, rig.at (-32));
+	rig.knob->setValue (0.9f);
+	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.25f);
+	moveTo (*rig.knob, rig.at (-64));
+	release (*rig.knob, rig.at (-64));
+	EXPECT_EQ (rig.listener.events,
+	           (std::vector<ListenerEvent> {begin (), reported (0.25f), reported (0.5f), end ()}));
+	rig.knob->setValue (0.9f);
+	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.9f) << "accepted again once released";
 }
 
-TEST(Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
+TEST (Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
 {
 	struct Case
 	{
@@ -145,25 +165,28 @@ TEST(Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
 		float value;
 		int frame;
 	} cases[] = {
-		{1.0f, 1.0, 1.0f, 127}, {1.0f, -1.0, 0.99f, 125}, {0.0f, -3.0, 0.0f, 0}, {0.5f, 0.1, 0.51f, 64},
+	    {1.0f, 1.0, 1.0f, 127},
+	    {1.0f, -1.0, 0.99f, 125},
+	    {0.0f, -3.0, 0.0f, 0},
+	    {0.5f, 0.1, 0.51f, 64},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(testing::Message() << c.start << " by " << c.delta);
+		SCOPED_TRACE (testing::Message () << c.start << " by " << c.delta);
 		KnobRig rig;
-		rig.knob->setValue(c.start);
-		EXPECT_TRUE(wheel(*rig.knob, rig.at(0), c.delta));
-		EXPECT_FLOAT_EQ(rig.knob->getValue(), c.value);
-		EXPECT_EQ(rig.knob->getFrame(), c.frame);
-		EXPECT_EQ(rig.listener.events, (std::vector<ListenerEvent> {begin(), reported(c.value)}));
-		EXPECT_TRUE(rig.knob->isEditing());
-		runLoop().runOnce();
-		EXPECT_FALSE(rig.knob->isEditing());
-		EXPECT_EQ(rig.listener.events.back(), end());
+		rig.knob->setValue (c.start);
+		EXPECT_TRUE (wheel (*rig.knob, rig.at (0), c.delta));
+		EXPECT_FLOAT_EQ (rig.knob->getValue (), c.value);
+		EXPECT_EQ (rig.knob->getFrame (), c.frame);
+		EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (c.value)}));
+		EXPECT_TRUE (rig.knob->isEditing ());
+		runLoop ().runOnce ();
+		EXPECT_FALSE (rig.knob->isEditing ());
+		EXPECT_EQ (rig.listener.events.back (), end ());
 	}
 }
 
-TEST(Knob, StripOrientationSetsTheFrameSize)
+TEST (Knob, StripOrientationSetsTheFrameSize)
 {
 	struct Case
 	{
@@ -172,35 +195,35 @@ TEST(Knob, StripOrientationSetsTheFrameSize)
 		int frames;
 		int frameSize;
 	} cases[] = {
-		{"vertical", {86, 70 * 128}, 128, 70},
-		{"horizontal", {50 * 3, 34}, 3, 50},
-		{"square keeps the previous size", {64, 64}, 3, 64},
-		{"no frames is ignored", {86, 700}, 0, 64},
+	    {"vertical", {86, 70 * 128}, 128, 70},
+	    {"horizontal", {50 * 3, 34}, 3, 50},
+	    {"square keeps the previous size", {64, 64}, 3, 64},
+	    {"no frames is ignored", {86, 700}, 0, 64},
 	};
 	for (const Case& c : cases)
 	{
-		SCOPED_TRACE(c.name);
+		SCOPED_TRACE (c.name);
 		RecordingListener listener;
-		auto knob = makeOwned<Knob>(kRect, &listener, 1, nullptr, 0);
-		auto strip = makeOwned<CBitmap>(c.size);
-		knob->setKnobPix(strip, c.frames);
-		EXPECT_EQ(knob->getFrameSize(), c.frameSize);
-		EXPECT_EQ(knob->getKnobPix(), c.frames > 0 ? strip.get() : nullptr);
+		auto knob = makeOwned<Knob> (kRect, &listener, 1, nullptr, 0);
+		auto strip = makeOwned<CBitmap> (c.size);
+		knob->setKnobPix (strip, c.frames);
+		EXPECT_EQ (knob->getFrameSize (), c.frameSize);
+		EXPECT_EQ (knob->getKnobPix (), c.frames > 0 ? strip.get () : nullptr);
 	}
 }
 
-TEST(Knob, RangeAndAcceleratorRefuseValuesThatWouldDivideByZero)
+TEST (Knob, RangeAndAcceleratorRefuseValuesThatWouldDivideByZero)
 {
 	KnobRig rig;
-	rig.knob->setRange(0);
-	rig.knob->setAccelerator(0);
-	rig.drag({-64});
-	EXPECT_FLOAT_EQ(rig.knob->getValue(), 0.5f);
+	rig.knob->setRange (0);
+	rig.knob->setAccelerator (0);
+	rig.drag ({-64});
+	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.5f);
 
 	KnobRig fine;
-	fine.knob->setAccelerator(256); // the whole range in 256 pixels
-	fine.drag({-64});
-	EXPECT_FLOAT_EQ(fine.knob->getValue(), 0.25f);
+	fine.knob->setAccelerator (256); // the whole range in 256 pixels
+	fine.drag ({-64});
+	EXPECT_FLOAT_EQ (fine.knob->getValue (), 0.25f);
 }
 
 } // namespace

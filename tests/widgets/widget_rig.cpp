@@ -17,53 +17,53 @@ namespace vamplet::test {
 
 using namespace VSTGUI;
 
-const std::string& resourcesDir()
+const std::string& resourcesDir ()
 {
 	static const std::string dir = VAMPLET_RESOURCES_DIR;
 	return dir;
 }
 
-bool ManualRunLoop::registerEventHandler(int fd, X11::IEventHandler* handler)
+bool ManualRunLoop::registerEventHandler (int fd, X11::IEventHandler* handler)
 {
-	handlers.push_back(handler);
+	handlers.push_back (handler);
 	return true;
 }
 
-bool ManualRunLoop::unregisterEventHandler(X11::IEventHandler* handler)
+bool ManualRunLoop::unregisterEventHandler (X11::IEventHandler* handler)
 {
-	handlers.erase(std::remove(handlers.begin(), handlers.end(), handler), handlers.end());
+	handlers.erase (std::remove (handlers.begin (), handlers.end (), handler), handlers.end ());
 	return true;
 }
 
-bool ManualRunLoop::registerTimer(uint64_t interval, X11::ITimerHandler* handler)
+bool ManualRunLoop::registerTimer (uint64_t interval, X11::ITimerHandler* handler)
 {
-	timers.push_back(handler);
+	timers.push_back (handler);
 	return true;
 }
 
-bool ManualRunLoop::unregisterTimer(X11::ITimerHandler* handler)
+bool ManualRunLoop::unregisterTimer (X11::ITimerHandler* handler)
 {
-	timers.erase(std::remove(timers.begin(), timers.end(), handler), timers.end());
+	timers.erase (std::remove (timers.begin (), timers.end (), handler), timers.end ());
 	return true;
 }
 
-void ManualRunLoop::runOnce()
+void ManualRunLoop::runOnce ()
 {
-	for (auto* h : std::vector<X11::IEventHandler*>(handlers))
-		h->onEvent();
+	for (auto* h : std::vector<X11::IEventHandler*> (handlers))
+		h->onEvent ();
 	// A timer may unregister itself or others while running.
-	for (auto* t : std::vector<X11::ITimerHandler*>(timers))
-		if (std::find(timers.begin(), timers.end(), t) != timers.end())
-			t->onTimer();
+	for (auto* t : std::vector<X11::ITimerHandler*> (timers))
+		if (std::find (timers.begin (), timers.end (), t) != timers.end ())
+			t->onTimer ();
 }
 
-ManualRunLoop& runLoop()
+ManualRunLoop& runLoop ()
 {
 	static ManualRunLoop* loop = new ManualRunLoop;
 	return *loop;
 }
 
-std::ostream& operator<<(std::ostream& os, const ListenerEvent& e)
+std::ostream& operator<< (std::ostream& os, const ListenerEvent& e)
 {
 	if (e.kind == ListenerEvent::Begin)
 		return os << "begin";
@@ -72,32 +72,32 @@ std::ostream& operator<<(std::ostream& os, const ListenerEvent& e)
 	return os << e.value;
 }
 
-void RecordingListener::valueChanged(CControl* control)
+void RecordingListener::valueChanged (CControl* control)
 {
-	events.push_back(reported(control->getValue()));
+	events.push_back (reported (control->getValue ()));
 }
 
-void RecordingListener::controlBeginEdit(CControl*)
+void RecordingListener::controlBeginEdit (CControl*)
 {
-	events.push_back(begin());
+	events.push_back (begin ());
 }
 
-void RecordingListener::controlEndEdit(CControl*)
+void RecordingListener::controlEndEdit (CControl*)
 {
-	events.push_back(end());
+	events.push_back (end ());
 }
 
 namespace {
 
 template <typename Event>
-bool send(CView& view, CPoint where, Mouse mouse)
+bool send (CView& view, CPoint where, Mouse mouse)
 {
 	Event e;
 	e.mousePosition = where;
-	e.buttonState = MouseEventButtonState(mouse.button);
+	e.buttonState = MouseEventButtonState (mouse.button);
 	e.modifiers = mouse.modifiers;
 	e.clickCount = mouse.clicks;
-	view.dispatchEvent(e);
+	view.dispatchEvent (e);
 	return e.consumed;
 }
 
@@ -105,45 +105,45 @@ bool send(CView& view, CPoint where, Mouse mouse)
 class GuiEnvironment : public testing::Environment
 {
 public:
-	void SetUp() override
+	void SetUp () override
 	{
-		VSTGUI::init(dlopen(nullptr, RTLD_LAZY));
-		getPlatformFactory().asLinuxFactory()->setResourcePath(resourcesDir() + "/");
-		X11::RunLoop::init(&runLoop());
+		VSTGUI::init (dlopen (nullptr, RTLD_LAZY));
+		getPlatformFactory ().asLinuxFactory ()->setResourcePath (resourcesDir () + "/");
+		X11::RunLoop::init (&runLoop ());
 	}
-	void TearDown() override
+	void TearDown () override
 	{
-		X11::RunLoop::exit();
-		VSTGUI::exit();
+		X11::RunLoop::exit ();
+		VSTGUI::exit ();
 	}
 };
 
-const auto* const gEnvironment = testing::AddGlobalTestEnvironment(new GuiEnvironment);
+const auto* const gEnvironment = testing::AddGlobalTestEnvironment (new GuiEnvironment);
 
 } // namespace
 
-bool press(CView& view, CPoint where, Mouse mouse)
+bool press (CView& view, CPoint where, Mouse mouse)
 {
-	return send<MouseDownEvent>(view, where, mouse);
+	return send<MouseDownEvent> (view, where, mouse);
 }
 
-bool moveTo(CView& view, CPoint where, Mouse mouse)
+bool moveTo (CView& view, CPoint where, Mouse mouse)
 {
-	return send<MouseMoveEvent>(view, where, mouse);
+	return send<MouseMoveEvent> (view, where, mouse);
 }
 
-bool release(CView& view, CPoint where, Mouse mouse)
+bool release (CView& view, CPoint where, Mouse mouse)
 {
-	return send<MouseUpEvent>(view, where, mouse);
+	return send<MouseUpEvent> (view, where, mouse);
 }
 
-bool wheel(CView& view, CPoint where, double deltaY, double deltaX)
+bool wheel (CView& view, CPoint where, double deltaY, double deltaX)
 {
 	MouseWheelEvent e;
 	e.mousePosition = where;
 	e.deltaY = deltaY;
 	e.deltaX = deltaX;
-	view.dispatchEvent(e);
+	view.dispatchEvent (e);
 	return e.consumed;
 }
 
