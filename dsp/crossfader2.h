@@ -64,8 +64,10 @@ public:
 	void stop () { position = size; }
 	void reset () { position = size; }
 
-	// One fade step on a pair, in place (computed in double).
-	void process (float& left, float& right)
+	// One fade step on a pair, in place (computed in double). Both results come from the inputs as
+	// given, so process(x, x) fades x once.
+	template <typename Sample>
+	void process (Sample& left, Sample& right)
 	{
 		if (position >= size)
 			return;
@@ -73,24 +75,8 @@ public:
 		const double w = curve[i];
 		const double l = fadeOutLeft[i] * (1.0 - w) + left * w;
 		const double r = right * w + fadeOutRight[i] * (1.0 - w);
-		left = static_cast<float> (l);
-		right = static_cast<float> (r);
-		++position;
-		currentLeft = left;
-		currentRight = right;
-	}
-
-	void process (double& left, double& right)
-	{
-		if (position >= size)
-			return;
-		const auto i = static_cast<size_t> (position);
-		const double w = curve[i];
-		// Both results from the inputs as given, so process(x, x) fades x once.
-		const double l = fadeOutLeft[i] * (1.0 - w) + left * w;
-		const double r = right * w + fadeOutRight[i] * (1.0 - w);
-		left = l;
-		right = r;
+		left = static_cast<Sample> (l);
+		right = static_cast<Sample> (r);
 		++position;
 		currentLeft = static_cast<float> (left);
 		currentRight = static_cast<float> (right);
