@@ -98,7 +98,7 @@ public:
 	{
 		float* outs[2] = {out[0].data (), out[1].data ()};
 		float* ins[2] = {signal.left.data () + b * kBlock, signal.right.data () + b * kBlock};
-		vamplet::HostTimeInfo& t = fx->hostTime;
+		vamplet::HostTimeInfo t;
 		t.timeInfoValid = true;
 		t.playing = playing;
 		t.tempoValid = true;
@@ -108,13 +108,14 @@ public:
 		t.ppqPosValid = true;
 		t.ppqPos = static_cast<double> (position) / t.samplesPerBeat;
 		t.samplePos = position;
+		fx->setHostTime (t);
 		fx->process (ins, outs, kBlock);
 		if (playing)
 			position += kBlock;
 	}
 
-	bool loopPlaying () const { return fx->loopPlaying; }
-	bool transportRunning () const { return fx->transportPlaying; }
+	bool loopPlaying () const { return fx->view ().loopSounds; }
+	bool transportRunning () const { return fx->view ().transportPlaying; }
 
 private:
 	std::unique_ptr<vamplet::VampletFX> fx;

@@ -25,6 +25,13 @@ public:
 		counter = static_cast<int32_t> (static_cast<uint32_t> (songPosition));
 	}
 
+	// As built: the sound on the right, no crossing under way.
+	void reset ()
+	{
+		side = false;
+		gain = 1.0;
+	}
+
 	void process (double& left, double& right)
 	{
 		// The counter is compared as unsigned: a negative count (a song position beyond the 32-bit

@@ -28,6 +28,8 @@ public:
 		return held;
 	}
 
+	void reset () { holdIndex = 0; }
+
 private:
 	int32_t holdIndex = 0;
 };

@@ -130,4 +130,17 @@ void Crossfader2::start (float** source)
 	position = 0;
 }
 
+void Crossfader2::turnRound ()
+{
+	if (position >= size || position < 0)
+	{
+		start ();
+		return;
+	}
+	// The weights rise from 0 to 1: the first one at least the old signal's share now.
+	const double share = 1.0 - curve[static_cast<size_t> (position)];
+	const auto end = curve.begin () + size;
+	position = static_cast<int> (std::lower_bound (curve.begin (), end, share) - curve.begin ());
+}
+
 } // namespace vamplet

@@ -61,6 +61,10 @@ public:
 	// Copies `size` samples of each channel as the old signal and starts the fade.
 	void start (float** source);
 	void start () { position = 0; }
+	// Starts a fade the other way round. While one runs, the new fade begins at the weight that
+	// gives the signals the share they have now, so turning back mid-fade makes no jump; when
+	// none runs it is start().
+	void turnRound ();
 	void stop () { position = size; }
 	void reset () { position = size; }
 

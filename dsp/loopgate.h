@@ -25,6 +25,14 @@ public:
 	void setSampleRate (int32_t rate);
 	// Ends a glide at once: one left running would replay an old gain.
 	void stopGlide () { glide.stop (); }
+	// Open, with no glide and no threshold remembered, as after setSampleRate.
+	void reset ()
+	{
+		glide.stop ();
+		currentGain = 1.0;
+		previousGain = 1.0;
+		previousThreshold = 0.0;
+	}
 
 	// The threshold in samples for "param" p (at least 0.1): the gate closes within the last beat
 	// of a loop longer than a beat, else within the loop; p is how much of that stretch stays open.

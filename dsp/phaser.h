@@ -50,6 +50,12 @@ public:
 			s = 0.0f;
 		lastOutput = 0.0f;
 	}
+	// As built: the stages empty and the sweep at its start.
+	void reset ()
+	{
+		clear ();
+		lfoPhase = 0.0f;
+	}
 
 	float increment () const { return lfoIncrement; }
 	float currentDepth () const { return depth; }

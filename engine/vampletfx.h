@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/looplife.h"
 #include "engine/midiassign.h"
 #include "engine/notelist.h"
 #include "params/parameters.h"
@@ -117,23 +118,27 @@ public:
 	void setSampleRate (double rate);
 	void setBlockSize (int size);
 
-	// ---- Parameters ----
+	// The largest block the engine is prepared for (resume).
+	int32_t maxBlockSize () const { return blockSize; }
+
+	// ---- The host (audio thread, before each block or span) ----
+	// The host's transport values for the samples that follow.
+	void setHostTime (const HostTimeInfo& time) { hostTime = time; }
+	// The channel counts of the buses the next blocks arrive with (at most two are served).
+	void setChannels (int inputs, int outputs)
+	{
+		numInputChannels = inputs;
+		numOutputChannels = outputs;
+	}
+
+	// ---- Parameters (audio thread, at the sample they apply from) ----
 	// Values are normalised: clamped into [0, 1]. A NaN counts as "on" for the switches of the
 	// parameter description and leaves continuous controls as they were.
 	void setParameter (int id, double value);
 	double getParameter (int id) const;
+	// The loop length of a loop record for a loop-size value; recomputed for the slot.
 	void setSyncValue (Loop* loop, double value);
 	void adjustLoopSize ();
-
-	void handleLoop (int id, float value);
-	void handleValue (int id, double value);
-	void handlePitch (int id, float value);
-	void handleReverse (int id, float value);
-	void handleFx (int id, float value);
-	void handleFxId (int id, float value);
-	void handleParam (int id, double value);
-	void handleDryWet (int id, double value);
-	void handleFreePitch (int id, double value);
 
 	// ---- State chunk (params/statechunk.h: version 1, count 14, 14 doubles in ID order) ----
 	// Returns the size; *data is a malloc block the caller releases with free().
@@ -154,34 +159,158 @@ public:
 	// process(). Call from one consumer thread only. While the transport stands the engine
 	// writes one zero byte per sample (silence), never touching bytes not yet read.
 	int readScope (int8_t* dst, int capacity);
+	// Display bytes the audio thread can write before the ring is full.
+	int scopeSpace () const;
 
 	// ---- Audio (audio thread) ----
-	// Blocks longer than blockSize are left unprocessed. process() converts through the
+	// Renders a span of samples with the transport, channels and parameters set before it.
+	// Spans longer than maxBlockSize are left unprocessed. process() converts through the
 	// conversion buffers and writes back only the outputs (input and output may be one buffer).
+	// Without output channels the span is still heard: captured, and the loop moves on.
 	void process (float** inputs, float** outputs, int n);
 	void processDouble (double** inputs, double** outputs, int n);
-	void processVampletFX (double** inputs, double** outputs, int n);
 
-	// ---- Transport (audio thread) ----
+	// ---- MIDI notes (audio thread, at the sample they sound at) ----
+	void startProcessMIDI ();
+	void noteOn (int pitch, int velocity, int sampleOffset);
+	void noteOff (int pitch, int velocity, int sampleOffset);
+	void endProcessMIDI ();
+	// Learn (the next note-on drives the slot), clear and reset change the table and mark what
+	// they changed; the plug-in writes the marked entries back to the table file.
+	void setSampleIdToAssign (int slot);
+	void clearMidiAssign (int slot);
+	void resetMidiAssign (int);
+	bool learning () const { return learnMode; }
+	// Which slot each note drives; the defaults until the plug-in hands the file's table over.
+	MidiAssignTable& assignTable () { return midiAssign; }
+	const MidiAssignTable& assignTable () const { return midiAssign; }
+	// Notes for the editor, drained by the processor's timer (user-interface thread).
+	NoteList& notes () { return pendingNotes; }
+
+	// ---- Loop effects (vampletfx_effects.cpp) ----
+	// Effect numbers, as parameter 5 selects them.
+	enum LoopEffect : int32_t
+	{
+		kFxGate = 0,
+		kFxBitReducer,
+		kFxAutopan,
+		kFxHipass,
+		kFxPhaser,
+		kFxTimeExpand,
+		kFxReverb,
+		kFxDelay,
+		kNumLoopEffects
+	};
+	static_assert (kNumLoopEffects == kNumEffects, "one effect name per loop effect");
+	// The autopan period in samples for a "param" value: two beats down to a thirty-second of a
+	// bar in halving steps (never 0); 22,050 for a value off the table.
+	uint64_t setAutopanRate (double value) const;
+
+	// ---- Automation recorder (vampletfx_recorder.cpp; audio thread, or no block running) ----
+	// Tracks of the step sequencer and the control each one can take the place of.
+	enum AutomationTrack : int
+	{
+		kTrackLoopSize = 0,
+		kTrackDryWet,
+		kTrackParam,
+		kTrackPitch,
+		kAutomationTracks
+	};
+	// Each track's default is the start value of the control it stands in for.
+	static constexpr double kAutomationDefaults[kAutomationTracks] = {
+	    kParams[kParamLoopSize].startValue, kParams[kParamDryWet].startValue,
+	    kParams[kParamFxParam].startValue, kParams[kParamPitch].startValue};
+	// The step sequencer whose tracks are recorded, edited, saved and restored.
+	StepSequencer& automation () { return sequencer; }
+	const StepSequencer& automation () const { return sequencer; }
+	// Enables the loop-size track for v = 0 when it holds recorded data.
+	void handleRecall (double v);
+	// Clear every track (or the loop-size track only), then take the loop length from the slot.
+	void clearAllAutomation ();
+	void clearCurrentAutomation ();
+	// Save and restore the four tracks: step values, speed, enabled and empty flags. Restored
+	// tracks are marked loaded, so the first hand change of their control keeps them enabled.
+	void copyStepSequencerToData (LoopSequencerData& data);
+	void copyStepSequencerFromData (const LoopSequencerData& data);
+	// The loop-size track's length in samples for a normalised value; the triplet grid
+	// (parameter 12) selects the finer table with thirds of a beat.
+	double getSyncValue (double value) const;
+	// Inputs of the effect stage: the control's value, or an enabled track's in its place.
+	float automatedParam (float param) const;
+	float automatedDryWet (float dryWet) const;
+
+	// ---- A read-only view of the engine's inner state, for tests and tools ----
+	struct View
+	{
+		LoopState loopState;
+		bool loopSounds;    // the loop, not the dry input, makes the output
+		bool changeWaiting; // a change waits for the next beat
+		bool transportPlaying;
+		double tempo;
+		double beatLength;
+		double sampleRate;
+		double playPosition;
+		double playSpeed;
+		bool reverse; // the loop plays backwards
+		double loopLength;
+		double loopEnd;
+		double barPhase;
+		bool lengthNeedsUpdate;
+		int32_t recordFrom; // the current take is recorded at [recordFrom, recordIndex)
+		int32_t recordIndex;
+		int64_t captureValid;
+		int32_t captureWriteIndex;
+		int32_t captureLength;
+		int32_t loopBufferLength;
+		double lastOutputLeft;
+		const float* captureBuffer[2];
+		const float* loopBuffer[2];
+		const double* conversionInput; // null until resume
+		const Loop& slot;
+		bool slotInPlay; // the slot is the loop in play (switched on at least once)
+		const double* automationValue; // the last value taken from each track
+		// The loop effects' blocks and the fades, as they are now.
+		const GrainClock& grains;
+		const LoopGate& gate;
+		const Phaser& phaser;
+		const Delay& delay;
+		const CParamSmooth& cutoffSmoother;
+		const CParamSmooth& resonanceSmoother;
+		const CHighLifeFilter& hipassLeft;
+		const CHighLifeFilter& hipassRight;
+		const Crossfader2& wrapFade;
+		const Crossfader2& changeFade;
+	};
+	View view () const;
+
+private:
+	// ---- Parameter handlers (through setParameter) ----
+	void handleLoop (int id, float value);
+	void handleValue (int id, double value);
+	void handlePitch (int id, float value);
+	void handleReverse (int id, float value);
+	void handleFx (int id, float value);
+	void handleFxId (int id, float value);
+	void handleParam (int id, double value);
+	void handleDryWet (int id, double value);
+	void handleFreePitch (int id, double value);
+
+	// ---- Audio and transport ----
+	void processVampletFX (double** inputs, double** outputs, int n);
 	// Takes `hostTime` into the engine at the start of a block; false when the block's values
 	// were ignored (pre-roll before the song start).
 	bool processVstTimeInfo (int blockLength);
+	// The song position in whole samples the host's position stands for.
+	uint64_t songSampleFromHost (double ppq, int64_t samplePos) const;
+	// The transport started (the loop restarts with it when switched on) or stopped (the output
+	// fades to the dry input).
 	void hostSequencerPlay ();
 	void hostSequencerStop ();
-	// Moves the playing loop to a musical position in quarter notes.
-	void setPhase (double ppq);
-
-	// ---- Loop starts and changes (audio thread) ----
-	// Starts the loop from the last loop length of captured audio.
-	void copyLoop ();
-	// Starts the loop in phase with the grid, `offset` samples into it.
-	void copyLoop2 (unsigned long long offset);
-	// Applies a changed length, direction or effect to the playing loop.
+	// Applies a changed length, direction or effect to the sounding loop on the beat: the play
+	// position is taken again from the grid.
 	void changeLoop ();
-	// Starts the loop in phase with the grid, `offset` samples into it, from captured audio only:
-	// the last loop length of capture, placed so that loop index i is phase i of the grid. For
-	// loops that play backwards or faster than they record.
-	void copyLoopAligned (unsigned long long offset);
+	void addNoteOn (int pitch, int velocity, int sampleOffset);
+	void addNoteOff (int pitch, int velocity, int sampleOffset);
 
 	// ---- Set-up and transport view ----
 	int32_t numOutputChannels = 2;
@@ -212,24 +341,28 @@ public:
 	double ppqPosition = 0.0;
 	double cycleStart = 0.0;
 	double cycleEnd = 0.0;
-	bool loopPlaying = false;
-	bool changePending = false;
-	bool stopPending = false;
+	// The loop's life (engine/looplife.h); changed only by the transitions in vampletfx_life.cpp.
+	LoopState loopState = LoopState::kIdle;
+	// A change of length, direction, pitch or effect waits for the next beat.
+	bool changeWaiting = false;
 	double currentLength = kDefaultSamplesPerBeat;
 	double loopStart = 0.0;
 	double loopEnd = 0.0;
+	// The loop buffer holds the current take's recording at indices [recordFrom, recordIndex);
+	// while `recording`, the live input goes on filling it at recordIndex.
 	bool recording = false;
+	int32_t recordFrom = 0;
 	int32_t recordIndex = 0;
+	// Samples captured since the transport last started (or the song position jumped), up to the
+	// ring's length: older ring slots hold audio from another place in the song, or nothing.
+	int64_t captureValid = 0;
+	// The last loop sample took the live input in place of the loop buffer (Live, unrecorded).
+	bool heardLive = false;
 	Loop slot;
 	Loop* currentLoop = nullptr;
 	bool firstTimeInfo = true;
 	bool reverseActive = false;
 	int32_t playDirection = 1;
-	bool startPending = false;
-	bool stopRequested = false;
-	// A loop restarted by the transport between grid lines plays the live input up to the next
-	// grid line and records itself afresh from there, so its passes keep to the grid.
-	bool liveUntilGridLine = false;
 
 	// ---- Further position and control values ----
 	double barPhase = 0.0;
@@ -239,13 +372,16 @@ public:
 	int8_t scopeBuffer[kScopeSize] = {};
 	std::atomic<int32_t> scopeWriteIndex {0};
 	std::atomic<int32_t> scopeReadIndex {0};
-	bool fxChangeFadePending = false;
 	float knobSpeed = startFloat (kParamKnobSpeed);
 	float tripletGrid = switchOn (kParams[kParamTriplet].startValue) ? 1.0f : 0.0f;
 	float fastSync = switchOn (kParams[kParamFastSync].startValue) ? 1.0f : 0.0f;
 	int64_t lastSamplePos = 0;
 	int32_t lastBlockLength = 0;
-	double positionInBeat = 0.0;
+	// The song position in whole samples at the next block's start: carried on from the end of
+	// the last block while the host's blocks follow each other, so the grid cannot move with
+	// the block size or with a musical position rounded coarser than a sample.
+	uint64_t songPosition = 0;
+	bool songPositionKnown = false;
 
 	// ---- De-click crossfades (each runs while position < size - 1) ----
 	Crossfader2 stopFade;           // loop stop on a beat: last output -> dry input
@@ -254,25 +390,7 @@ public:
 	Crossfader2 transportStopFade;  // transport stops while the loop plays
 	Crossfader2 transportStartFade; // transport starts with the loop on: silence -> loop
 	Crossfader2 changeFade;         // a change moves the play position; effect changes
-
-	// ---- Loop effects (vampletfx_effects.cpp) ----
-	// Effect numbers, as parameter 5 selects them.
-	enum LoopEffect : int32_t
-	{
-		kFxGate = 0,
-		kFxBitReducer,
-		kFxAutopan,
-		kFxHipass,
-		kFxPhaser,
-		kFxTimeExpand,
-		kFxReverb,
-		kFxDelay,
-		kNumLoopEffects
-	};
-	static_assert (kNumLoopEffects == kNumEffects, "one effect name per loop effect");
-	// The autopan period in samples for a "param" value: two beats down to a thirty-second of a
-	// bar in halving steps (never 0); 22,050 for a value off the table.
-	uint64_t setAutopanRate (double value);
+	Crossfader2 sourceFade;         // a live loop switches between the input and its recording
 
 	GrainClock grains;          // the time-expansion read position; runs under every playing loop
 	uint64_t autopanPeriod = 0; // setAutopanRate of autopanPeriodParam at autopanPeriodBeat
@@ -289,61 +407,15 @@ public:
 	revmodel reverb;
 	Delay delay {88200};
 
-	// ---- Automation recorder (vampletfx_recorder.cpp; audio thread, or no block running) ----
-	// Tracks of the step sequencer and the control each one can take the place of.
-	enum AutomationTrack : int
-	{
-		kTrackLoopSize = 0,
-		kTrackDryWet,
-		kTrackParam,
-		kTrackPitch,
-		kAutomationTracks
-	};
-	// Each track's default is the start value of the control it stands in for.
-	static constexpr double kAutomationDefaults[kAutomationTracks] = {
-	    kParams[kParamLoopSize].startValue, kParams[kParamDryWet].startValue,
-	    kParams[kParamFxParam].startValue, kParams[kParamPitch].startValue};
-	// Enables the loop-size track for v = 0 when it holds recorded data.
-	void handleRecall (double v);
-	// Clear every track (or the loop-size track only), then take the loop length from the slot.
-	void clearAllAutomation ();
-	void clearCurrentAutomation ();
-	// Save and restore the four tracks: step values, speed, enabled and empty flags. Restored
-	// tracks are marked loaded, so the first hand change of their control keeps them enabled.
-	void copyStepSequencerToData (LoopSequencerData& data);
-	void copyStepSequencerFromData (const LoopSequencerData& data);
-	// The loop-size track's length in samples for a normalised value; the triplet grid
-	// (parameter 12) selects the finer table with thirds of a beat.
-	double getSyncValue (double value) const;
-	// Inputs of the effect stage: the control's value, or an enabled track's in its place.
-	float automatedParam (float param) const;
-	float automatedDryWet (float dryWet) const;
-
 	StepSequencer sequencer; // for the loop slot (id 0)
 	// The last value taken from each track (the defaults from construction on).
 	double automationValue[kAutomationTracks] = {};
 
-	// ---- MIDI note triggering and the assign table ----
-	void startProcessMIDI ();
-	void noteOn (int pitch, int velocity, int sampleOffset);
-	void noteOff (int pitch, int velocity, int sampleOffset);
-	void endProcessMIDI ();
-	void addNoteOn (int pitch, int velocity, int sampleOffset);
-	void addNoteOff (int pitch, int velocity, int sampleOffset);
-	void setSampleIdToAssign (int slot);
-	void clearMidiAssign (int slot);
-	// Learn, clear and reset change the table and mark what they changed; the plug-in writes the
-	// marked entries back to the table file.
-	void resetMidiAssign (int);
-
-	// Notes for the editor, drained by the processor's timer (user-interface thread).
 	NoteList pendingNotes;
-	// Which slot each note drives; the defaults until the plug-in hands the file's table over.
 	MidiAssignTable midiAssign;
 	bool learnMode = false;
 	int32_t learnSlot = -1;
 
-private:
 	// ---- The block's samples (vampletfx_audio.cpp) ----
 	// The block's channels: with one input (output) channel both sides read (write) channel 0.
 	struct BlockIo
@@ -353,17 +425,20 @@ private:
 		double* outL;
 		double* outR;
 	};
-	// The beat clock in a block: whole samples since the song start, the bar, the host's cycle,
-	// and the first sample at which the automation has anything to do.
+	// The beat clock in a block: whole samples since the song start, the next beat's sample, the
+	// bar, the host's cycle, and the first sample at which the automation has anything to do.
 	struct BlockClock
 	{
 		uint64_t songPosition = 0;
+		uint64_t nextBeat = 0;     // the first whole sample at or after the next beat
 		uint64_t bar = 0;
-		bool startsOnBeat = false; // every sample of the block counts as a beat
+		double beat = 0.0;
+		bool everySampleBeat = false; // no musical position: requests are served at once
 		bool cycleWraps = false;
 		uint64_t cycleStart = 0;
 		uint64_t cycleEnd = 0;
 		int nextIntake = 0;
+		bool isBeat () const { return everySampleBeat || songPosition == nextBeat; }
 	};
 	// Up to kSpanLength loop samples between the loop's events, rendered in three passes: the
 	// loop read (with the capture, the live recording and the clocks), the effect stage, the
@@ -376,6 +451,7 @@ private:
 		double left[kSpanLength];     // what the effect works on (the loop, the grains or the
 		double right[kSpanLength];    // held samples), then its result mixed with the loop
 		double position[kSpanLength]; // the play position of each sample
+		int32_t source[kSpanLength];  // the index an effect that reads the loop elsewhere read
 	};
 	// What stays fixed for the loop's samples between events.
 	struct LoopSetup
@@ -413,16 +489,18 @@ private:
 		captureBuffer[0][captureWriteIndex] = static_cast<float> (left);
 		captureBuffer[1][captureWriteIndex] = static_cast<float> (right);
 		++captureWriteIndex;
+		if (captureValid < captureLength)
+			++captureValid;
 	}
-	void startFastSync (const BlockClock& clock);
-	// Steps the position in the beat; true on a beat.
-	bool beatTest (const BlockClock& clock);
-	void handleBeat (bool onBeat, const BlockClock& clock);
 	void renderDrySample (const BlockIo& io, int i);
-	// The loop's events at this sample (the end of the live pass, the wraps, the pitch track),
-	// then the sample itself.
-	void renderLoopSample (const BlockIo& io, int i, const BlockClock& clock);
-	void advanceClock (BlockClock& clock, double& inBeat, double& phase);
+	// The loop's events at this sample (the live take, the wraps, the pitch track), then the
+	// sample itself.
+	void renderLoopSample (const BlockIo& io, int i, BlockClock& clock);
+	// A loop sample while the take is not complete: the input where the loop is not recorded.
+	void renderLiveSample (const BlockIo& io, int i, const LoopSetup& setup);
+	void advanceClock (BlockClock& clock, double& phase);
+	// The beat at or after song sample s.
+	uint64_t beatAtOrAfter (uint64_t s, double beat) const;
 	// Samples from i on in which nothing can be decided but a beat, a wrap or the end of a live
 	// pass (the runs stop before those); 0 when sample i needs every decision.
 	int quietRunLength (int i, int n, const BlockClock& clock) const;
@@ -442,6 +520,44 @@ private:
 	void applyLoopEffect (LoopSpan& span, int count);
 	// The de-click fades, the output and the last output pair.
 	void writeLoopOutput (const BlockIo& io, int i, const LoopSpan& span, int count);
+	bool anyLoopFadeRuns () const;
+
+	// ---- The loop's life (vampletfx_life.cpp): every state change and every fade start ----
+	// The requests waiting for a beat, served in order: stop, start, change.
+	void serveBeat (const BlockClock& clock);
+	// A loop shorter than a beat starts at once, in phase with its own length.
+	void serveFastSync (const BlockClock& clock);
+	// Starts the loop at song sample `songSample`: in phase with the grid of its length, or from
+	// the last loop length of capture.
+	void startLoop (uint64_t songSample, bool inPhase);
+	// The take of a new loop: what of it comes from the capture ring, where live recording
+	// begins, where the play head starts.
+	void takeInPhase (int64_t offset);
+	void takeRecent ();
+	// Samples of captured audio before the newest one that a take may use.
+	int64_t captureAvailable () const;
+	// The loop buffer holds the whole loop from index 0.
+	bool takeComplete () const;
+	// Live recording reached the loop's grid line: a take that began between grid lines records
+	// itself afresh from there; a take that holds the whole loop is Looping from now on.
+	void advanceTake ();
+	// The play head crossed the loop end (forwards) or start (backwards).
+	void wrapPlayHead ();
+	// The heard source of a live loop changed (input <-> recording).
+	void switchHeardSource (bool live);
+	// The loop moves to a musical position after a host jump.
+	void relocate (double ppq);
+	// The tempo changed while a loop sounds: it keeps its musical phase and takes the new length
+	// at the next beat.
+	void followTempo (double oldBeat);
+	// An effect switched on or off, or another chosen, while the loop sounds: heard at once, faded.
+	void effectChanged ();
+	// The automation recorder moves the play head: back to 0 on a bar line, or folded into a
+	// shorter loop.
+	void restartAtBarLine ();
+	void foldPlayHead ();
+	// The speed the loop is heard at: the pitch ratio while free pitch is on (or the pitch track's).
+	double heardSpeed () const;
 
 	struct FreeDeleter
 	{
@@ -457,9 +573,10 @@ private:
 	int64_t fitLoopLength ();
 	// The capture index a loop copy ends at: the newest captured sample, which the copy leaves out.
 	int64_t captureEnd () const;
-	// The play head `offset` samples into a freshly copied loop (bar phase and grain position
-	// with it), the direction from the slot, live recording from loop index `recordFrom` on.
-	void enterLoopAt (int64_t offset, int64_t recordFrom);
+	// The play head `offset` samples into a freshly taken loop (bar phase and grain position with
+	// it), the direction from the slot, the take recorded at [from, to) and live recording on
+	// from `to`.
+	void enterLoopAt (int64_t offset, int64_t from, int64_t to);
 	// Copies the `count` captured samples before capture index `end` (wrapping) to loop index
 	// `to`.
 	void copyFromCapture (int64_t end, int64_t count, int64_t to = 0);
@@ -470,13 +587,11 @@ private:
 	void stopAllFades ();
 	// Every loop start: no earlier fade, change or effect memory carries into the new loop.
 	void beginLoop ();
-	// Starts the loop in phase with the grid at `offset`: forwards at up to normal speed the
-	// first pass plays the live input as it is recorded (copyLoop2); backwards or faster, playback
-	// would overtake the recording, so the loop comes from captured audio (copyLoopAligned).
-	void startInPhase (unsigned long long offset);
-	// True when the loop in the slot plays forwards at no more than normal speed.
+	// True when the loop in the slot plays forwards at no more than normal speed: its first pass
+	// may play the live input as it is recorded.
 	bool playsBehindRecording () const;
-	// Clears the memories of the reverb and the delay so their tails stay with their loop.
+	// Returns every loop effect to the state activation leaves it in, so no memory of an earlier
+	// loop is heard in the next one.
 	void resetEffectMemory ();
 	// Automation recorder: track defaults (construction); the step values due at sample i, with
 	// an enabled loop-size track setting the length; the playback speed with an enabled pitch
@@ -488,12 +603,15 @@ private:
 	// loop-size track is enabled (it works at every sample), else the earliest queued step's.
 	int nextAutomationIntake () const;
 	double automatedSpeed (double speed, uint64_t songPosition, uint64_t bar);
+	// The pitch ratio an enabled pitch track plays; the control's own speed otherwise.
+	double trackSpeed (double speed) const;
 	void restartOnBarLine (uint64_t songPosition, uint64_t bar);
 	void releaseAutomationTrack (int index);
 	void refreshLoopLength ();
 	// Effect set-up: the gate and the smoothers for a rate (resume, before the buffers), then the
 	// reverb muted and the delay given the rate (resume, last).
 	void resumeEffects (int32_t rate);
+	void initHipassSmoothers (float rate);
 	void resumeEffectBlocks (double rate);
 	bool buffersReady () const { return captureBuffer[0] && loopBuffer[0]; }
 

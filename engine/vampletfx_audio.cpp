@@ -15,9 +15,6 @@ inline int clampChannels (int32_t count)
 {
 	return std::clamp<int32_t> (count, 0, 2);
 }
-// A block that starts less than this many samples past a beat starts on it: each of its
-// samples then counts as a beat.
-constexpr double kBeatTolerance = 1.01;
 // Truncating conversions that stay defined for any double (NaN gives 0).
 inline int64_t toSamples (double v)
 {
@@ -88,21 +85,29 @@ void VampletFX::processVampletFX (double** inputs, double** outputs, int n)
 	// 1. Transport values. Their acceptance does not change the rest of the block.
 	processVstTimeInfo (n);
 
-	// 2. Channels: with one input (output) channel both sides read (write) channel 0.
-	const int numOut = outputs ? clampChannels (numOutputChannels) : 0;
+	// 2. Channels: with one input (output) channel both sides read (write) channel 0. A block
+	//    without output channels is still heard: it is captured and moves the clock and the loop
+	//    on, into the output conversion buffer, which nobody reads.
+	int numOut = outputs ? clampChannels (numOutputChannels) : 0;
 	int numIn = inputs ? clampChannels (numInputChannels) : 0;
-	if (numOut == 0 || n <= 0)
+	if (n <= 0)
 	{
 		if (!transportPlaying)
 			writeScopeSilence (n);
 		return;
 	}
+	if (n > conversionLength || !floatOutputBuffers[0])
+		return;
+	double* scratch[2] = {floatOutputBuffers[0], floatOutputBuffers[1]};
+	if (numOut == 0)
+	{
+		outputs = scratch;
+		numOut = 2;
+	}
 	// Without input channels the engine hears silence (the conversion buffer serves as one).
 	double* silence[1] = {floatInputBuffers[0]};
 	if (numIn == 0)
 	{
-		if (!silence[0] || n > conversionLength)
-			return;
 		std::fill (silence[0], silence[0] + n, 0.0);
 		inputs = silence;
 		numIn = 1;
@@ -125,13 +130,14 @@ void VampletFX::processVampletFX (double** inputs, double** outputs, int n)
 
 	// 5. Samples: stretches in which nothing but playing happens are rendered as runs; every
 	//    sample at which something may be decided (a step falls due, a beat with a start, stop or
-	//    change waiting, a wrap, a fade on the dry path) goes through the full decisions.
+	//    change waiting, a wrap, a live take, a fade on the dry path) goes through the full
+	//    decisions.
 	for (int i = 0; i < n;)
 	{
 		const int run = quietRunLength (i, n, clock);
-		const int done = run == 0      ? 0
-		                 : loopPlaying ? renderLoopRun (io, i, run, clock)
-		                               : renderDryRun (io, i, run, clock);
+		const int done = run == 0                   ? 0
+		                 : loopSounds (loopState) ? renderLoopRun (io, i, run, clock)
+		                                          : renderDryRun (io, i, run, clock);
 		if (done > 0)
 		{
 			i += done;
@@ -142,6 +148,7 @@ void VampletFX::processVampletFX (double** inputs, double** outputs, int n)
 			++i;
 		}
 	}
+	songPosition = clock.songPosition; // the next block carries on from here
 
 	// 6. Display.
 	writeScope (io.outL, io.outR, n);
@@ -165,22 +172,33 @@ VampletFX::BlockClock VampletFX::startBlockClock ()
 {
 	BlockClock clock;
 	// Positions are whole samples since the song start.
+	clock.beat = beatLength;
 	clock.bar = static_cast<uint64_t> (toSamples (4.0 * beatLength));
-	// Hosts derive the musical position from their sample count, so the product lands a rounding
-	// error either side of a whole sample; below it, this block's beats would come a sample late.
-	// Within a millionth of a sample the position is that whole sample.
-	double songSamples = ppqPosition * beatLength;
-	if (std::fabs (songSamples - std::nearbyint (songSamples)) < 1.0e-6)
-		songSamples = std::nearbyint (songSamples);
-	clock.songPosition = static_cast<uint64_t> (toSamples (songSamples));
-	positionInBeat = std::fmod (songSamples, beatLength);
-	clock.startsOnBeat = positionInBeat < kBeatTolerance;
+	clock.songPosition = songPosition;
+	// A host without a musical position gives no grid: every sample counts as a beat, so requests
+	// are served at once.
+	clock.everySampleBeat = !hostTime.ppqPosValid;
+	clock.nextBeat = beatAtOrAfter (clock.songPosition, beatLength);
 	grains.window = 1.0; // the time-expansion window starts every block fully open
 	clock.cycleWraps = cycleActive && cycleEnd > cycleStart;
 	clock.cycleStart =
 	    clock.cycleWraps ? static_cast<uint64_t> (toSamples (cycleStart * beatLength)) : 0;
 	clock.cycleEnd = clock.cycleWraps ? static_cast<uint64_t> (toSamples (cycleEnd * beatLength)) : 0;
 	return clock;
+}
+
+uint64_t VampletFX::beatAtOrAfter (uint64_t s, double beat) const
+{
+	// The beat sample of beat k is the first whole sample at or after k beats: a property of the
+	// song position alone, whatever the blocks.
+	if (!(beat >= 1.0))
+		return s;
+	const double position = static_cast<double> (s);
+	const double k = std::floor (position / beat);
+	double b = std::ceil (k * beat);
+	if (b < position)
+		b = std::ceil ((k + 1.0) * beat);
+	return static_cast<uint64_t> (toSamples (b));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -196,95 +214,14 @@ void VampletFX::processEventSample (const BlockIo& io, int i, BlockClock& clock)
 		clock.nextIntake = nextAutomationIntake ();
 	}
 	captureInput (io.inL[i], io.inR[i]);
-	startFastSync (clock);
-	handleBeat (beatTest (clock), clock);
-	if (loopPlaying)
+	serveFastSync (clock);
+	if (clock.isBeat ())
+		serveBeat (clock);
+	if (loopSounds (loopState))
 		renderLoopSample (io, i, clock);
 	else
 		renderDrySample (io, i);
-	advanceClock (clock, positionInBeat, barPhase);
-}
-
-void VampletFX::startFastSync (const BlockClock& clock)
-{
-	// A loop shorter than a beat starts at once, in phase with its own length. Only a loop that
-	// plays forwards does: the direction is that of the loop being started.
-	if (!(startPending && fastSync != 0.0f && currentLength < beatLength &&
-	      !(currentLoop ? currentLoop->reverse : reverseActive)))
-		return;
-	beginLoop ();
-	const int64_t length = fitLoopLength ();
-	startInPhase (clock.songPosition % static_cast<uint64_t> (length));
-	loopPlaying = true;
-	startPending = false;
-	stopRequested = false;
-}
-
-bool VampletFX::beatTest (const BlockClock& clock)
-{
-	bool onBeat = clock.startsOnBeat;
-	if (positionInBeat >= beatLength)
-	{
-		positionInBeat -= beatLength;
-		onBeat = true;
-	}
-	if (positionInBeat < 1.0)
-		onBeat = true;
-	return onBeat;
-}
-
-void VampletFX::handleBeat (bool onBeat, const BlockClock& clock)
-{
-	if (!onBeat)
-	{
-		// An effect change is heard at once, smoothed; the rest of the change waits for the beat.
-		// Before the loop plays there is nothing to smooth, and no fade may wait for the start.
-		if (changePending && fxChangeFadePending && loopPlaying)
-		{
-			startFadeFromLastOutput (changeFade);
-			fxChangeFadePending = false;
-		}
-		return;
-	}
-	if (stopRequested)
-	{
-		const bool wasPlaying = loopPlaying;
-		stopRequested = false;
-		loopPlaying = false;
-		changePending = false;
-		if (stopPending)
-		{
-			if (wasPlaying)
-			{
-				stopAllFades ();
-				startFadeFromLastOutput (stopFade);
-			}
-			stopPending = false;
-		}
-	}
-	if (startPending)
-	{
-		beginLoop ();
-		// Loops of a whole bar (when four beats make whole samples) or half a bar start in phase
-		// with the grid; others take the last loop length before the beat.
-		if (currentLength == static_cast<double> (clock.bar) || currentLength == 2.0 * beatLength)
-		{
-			const int64_t length = fitLoopLength ();
-			startInPhase (clock.songPosition % static_cast<uint64_t> (length));
-		}
-		else
-		{
-			copyLoop ();
-		}
-		loopPlaying = true;
-		startPending = false;
-		autopan.startAt (clock.songPosition); // autopan flips on the song grid
-	}
-	if (changePending)
-	{
-		changeLoop ();
-		changePending = false;
-	}
+	advanceClock (clock, barPhase);
 }
 
 void VampletFX::renderDrySample (const BlockIo& io, int i)
@@ -300,33 +237,23 @@ void VampletFX::renderDrySample (const BlockIo& io, int i)
 	delay.setActive (false); // the loop effect's delay starts afresh when next chosen
 }
 
-void VampletFX::renderLoopSample (const BlockIo& io, int i, const BlockClock& clock)
+void VampletFX::renderLoopSample (const BlockIo& io, int i, BlockClock& clock)
 {
-	// After a transport start between grid lines the loop records itself afresh from the first
-	// grid line, where the first pass of live input ends.
-	if (liveUntilGridLine && playPosition >= loopEnd)
-	{
-		recordIndex = 0;
-		liveUntilGridLine = false;
-	}
-	// The wraps: backwards the wrap adds loopEnd - 1, so each backward pass is one sample shorter.
+	const bool live = !takeComplete ();
+	if (live)
+		advanceTake ();
+	else if (heardLive)
+		switchHeardSource (false); // the take is whole: from now on the loop is heard
 	playDirection = reverseActive ? -1 : 1;
-	if (reverseActive)
-	{
-		if (playPosition < loopStart)
-		{
-			playPosition += loopEnd - 1.0;
-			startFadeFromLastOutput (wrapFade);
-		}
-	}
-	else if (playPosition >= loopEnd)
-	{
-		playPosition -= loopEnd;
-		startFadeFromLastOutput (wrapFade);
-		changeFade.stop ();
-	}
+	if (reverseActive ? playPosition < loopStart : playPosition >= loopEnd)
+		wrapPlayHead ();
 	// An enabled pitch track sets the speed and restarts the loop on bar lines.
 	const LoopSetup setup = loopSetup (clock, automatedSpeed (playSpeed, clock.songPosition, clock.bar));
+	if (live)
+	{
+		renderLiveSample (io, i, setup);
+		return;
+	}
 	LoopCursor cursor = loadCursor ();
 	LoopSpan span;
 	readLoopSample (span, 0, io.inL[i], io.inR[i], cursor, setup);
@@ -336,18 +263,55 @@ void VampletFX::renderLoopSample (const BlockIo& io, int i, const BlockClock& cl
 	writeLoopOutput (io, i, span, 1);
 }
 
-void VampletFX::advanceClock (BlockClock& clock, double& inBeat, double& phase)
+void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& setup)
+{
+	LoopCursor cursor = loadCursor ();
+	LoopSpan span;
+	const double inL = io.inL[i];
+	const double inR = io.inR[i];
+	readLoopSample (span, 0, inL, inR, cursor, setup);
+	storeCursor (cursor);
+	// The recording is heard where it is recorded, while the loop plays forwards no faster than
+	// it records; elsewhere the live input takes its place.
+	auto recorded = [this] (int32_t index) { return index >= recordFrom && index < recordIndex; };
+	const int32_t j = static_cast<int32_t> (toIndex (span.position[0]));
+	const bool fromRecording = setup.direction > 0 && setup.speed <= 1.0 && recorded (j);
+	if (!fromRecording)
+	{
+		span.plainLeft[0] = span.left[0] = static_cast<float> (inL);
+		span.plainRight[0] = span.right[0] = static_cast<float> (inR);
+	}
+	else if (setup.source >= 0 && !recorded (span.source[0]))
+	{
+		// An effect that reads the loop elsewhere reads only what is recorded.
+		span.left[0] = span.plainLeft[0];
+		span.right[0] = span.plainRight[0];
+	}
+	if (fromRecording == heardLive)
+		switchHeardSource (!fromRecording);
+	if (setup.effect)
+		applyLoopEffect (span, 1);
+	writeLoopOutput (io, i, span, 1);
+	if (takeComplete () && loopState == LoopState::kLive)
+		loopState = LoopState::kLooping;
+}
+
+void VampletFX::advanceClock (BlockClock& clock, double& phase)
 {
 	++clock.songPosition;
-	inBeat += 1.0;
 	// The host's cycle wrap.
 	if (clock.cycleWraps)
 	{
 		if (clock.songPosition >= clock.cycleEnd)
+		{
 			clock.songPosition = clock.cycleStart;
+			clock.nextBeat = beatAtOrAfter (clock.songPosition, clock.beat);
+		}
 		if (phase >= static_cast<double> (clock.cycleEnd))
 			phase = static_cast<double> (clock.cycleStart);
 	}
+	if (clock.songPosition > clock.nextBeat)
+		clock.nextBeat = beatAtOrAfter (clock.songPosition, clock.beat);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -355,17 +319,18 @@ void VampletFX::advanceClock (BlockClock& clock, double& inBeat, double& phase)
 
 int VampletFX::quietRunLength (int i, int n, const BlockClock& clock) const
 {
-	// A start waiting (fast sync, or on the beat), a step due, or an effect change's fade due at
-	// the next sample off the beat: decided sample by sample.
-	if (startPending || i >= clock.nextIntake)
+	// A start waiting (fast sync, or on the beat), a step due, or a take still being recorded:
+	// decided sample by sample.
+	if (loopState == LoopState::kArmed || i >= clock.nextIntake)
 		return 0;
-	if (changePending && fxChangeFadePending && loopPlaying)
+	const bool sounds = loopSounds (loopState);
+	if (sounds && (!takeComplete () || heardLive))
 		return 0;
-	// A stop or change waits for the beat: a run ends before it; a block that starts on a beat
-	// counts every sample as one.
-	if ((stopRequested || changePending) && clock.startsOnBeat)
+	// A stop or change waits for the beat: a run ends before it; without a grid every sample is
+	// one.
+	if ((loopState == LoopState::kStopping || changeWaiting) && clock.everySampleBeat)
 		return 0;
-	if (loopPlaying)
+	if (sounds)
 	{
 		// The pitch track restarts the loop on bar lines, sample by sample.
 		if (sequencer.tracks[kTrackPitch].enabled)
@@ -380,17 +345,15 @@ int VampletFX::quietRunLength (int i, int n, const BlockClock& clock) const
 
 int VampletFX::renderDryRun (const BlockIo& io, int i, int count, BlockClock& clock)
 {
-	const bool beatWatch = stopRequested || changePending;
-	const double beat = beatLength;
+	const bool beatWatch = changeWaiting;
 	float* const captureL = captureBuffer[0];
 	float* const captureR = captureBuffer[1];
 	int32_t w = captureWriteIndex;
-	double inBeat = positionInBeat;
 	double phase = barPhase;
 	int k = 0;
 	for (; k < count; ++k)
 	{
-		if (beatWatch && (inBeat >= beat || inBeat < 1.0))
+		if (beatWatch && clock.isBeat ())
 			break; // a beat with a decision waiting
 		const float l = static_cast<float> (io.inL[i + k]);
 		const float r = static_cast<float> (io.inR[i + k]);
@@ -399,14 +362,12 @@ int VampletFX::renderDryRun (const BlockIo& io, int i, int count, BlockClock& cl
 		captureL[w] = l;
 		captureR[w] = r;
 		++w;
-		if (inBeat >= beat)
-			inBeat -= beat;
 		io.outL[i + k] = l;
 		io.outR[i + k] = r;
-		advanceClock (clock, inBeat, phase);
+		advanceClock (clock, phase);
 	}
 	captureWriteIndex = w;
-	positionInBeat = inBeat;
+	captureValid = std::min<int64_t> (captureValid + k, captureLength);
 	barPhase = phase;
 	if (k > 0)
 	{
@@ -419,27 +380,24 @@ int VampletFX::renderDryRun (const BlockIo& io, int i, int count, BlockClock& cl
 
 int VampletFX::renderLoopRun (const BlockIo& io, int i, int count, BlockClock& clock)
 {
-	const bool beatWatch = stopRequested || changePending;
+	const bool beatWatch = loopState == LoopState::kStopping || changeWaiting;
 	const LoopSetup setup = loopSetup (clock, playSpeed);
 	const bool forward = setup.direction > 0;
-	// Forwards a run ends before the wrap at the loop end; after a transport start between grid
-	// lines also before the grid line ends the live pass (both go through the full decisions).
-	const bool watchEnd = forward || liveUntilGridLine;
+	// A run ends before the wrap at the loop's end (or start, backwards), which goes through the
+	// full decisions.
 	const double end = loopEnd;
 	const double start = loopStart;
-	const double beat = beatLength;
 	float* const captureL = captureBuffer[0];
 	float* const captureR = captureBuffer[1];
 	int32_t w = captureWriteIndex;
 	LoopCursor cursor = loadCursor ();
 	LoopSpan span;
-	double inBeat = positionInBeat;
 	int k = 0;
 	for (; k < count; ++k)
 	{
-		if (beatWatch && (inBeat >= beat || inBeat < 1.0))
+		if (beatWatch && clock.isBeat ())
 			break;
-		if ((watchEnd && cursor.play >= end) || (!forward && cursor.play < start))
+		if (forward ? cursor.play >= end : cursor.play < start)
 			break;
 		const double inL = io.inL[i + k];
 		const double inR = io.inR[i + k];
@@ -448,13 +406,11 @@ int VampletFX::renderLoopRun (const BlockIo& io, int i, int count, BlockClock& c
 		captureL[w] = static_cast<float> (inL);
 		captureR[w] = static_cast<float> (inR);
 		++w;
-		if (inBeat >= beat)
-			inBeat -= beat;
 		readLoopSample (span, k, inL, inR, cursor, setup);
-		advanceClock (clock, inBeat, cursor.barPhase);
+		advanceClock (clock, cursor.barPhase);
 	}
 	captureWriteIndex = w;
-	positionInBeat = inBeat;
+	captureValid = std::min<int64_t> (captureValid + k, captureLength);
 	storeCursor (cursor);
 	if (k == 0)
 		return 0;
@@ -524,7 +480,7 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 	if (setup.direction < 0)
 	{
 		if (c.barPhase < 0.0)
-			c.barPhase += setup.bar - 1.0;
+			c.barPhase += setup.bar;
 	}
 	else
 	{
@@ -550,6 +506,7 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 		    std::clamp<int32_t> (toIndex (c.grains.position), 0, std::max (setup.lastIndex, 0));
 		span.left[k] = loopBuffer[0][g] * c.grains.window;
 		span.right[k] = loopBuffer[1][g] * c.grains.window;
+		span.source[k] = g;
 	}
 	else if (setup.source == kFxBitReducer)
 	{
@@ -557,6 +514,7 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 		    bitReducer.process (toIndex (c.play), setup.hold, std::max (setup.lastIndex, 0));
 		span.left[k] = loopBuffer[0][held];
 		span.right[k] = loopBuffer[1][held];
+		span.source[k] = held;
 	}
 	else
 	{
@@ -569,12 +527,18 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 	c.grains.position += setup.advance * setup.direction;
 }
 
+bool VampletFX::anyLoopFadeRuns () const
+{
+	for (const Crossfader2* fade :
+	     {&transportStartFade, &startFade, &wrapFade, &changeFade, &sourceFade})
+		if (fade->position < fade->size - 1)
+			return true;
+	return false;
+}
+
 void VampletFX::writeLoopOutput (const BlockIo& io, int i, const LoopSpan& span, int count)
 {
-	const bool fading = transportStartFade.position < transportStartFade.size - 1 ||
-	                    startFade.position < startFade.size - 1 ||
-	                    wrapFade.position < wrapFade.size - 1 ||
-	                    changeFade.position < changeFade.size - 1;
+	const bool fading = anyLoopFadeRuns ();
 	float l = 0.0f, r = 0.0f;
 	for (int k = 0; k < count; ++k)
 	{
@@ -591,6 +555,8 @@ void VampletFX::writeLoopOutput (const BlockIo& io, int i, const LoopSpan& span,
 				wrapFade.process (l, r);
 			if (changeFade.position < changeFade.size - 1)
 				changeFade.process (l, r);
+			if (sourceFade.position < sourceFade.size - 1)
+				sourceFade.process (l, r);
 		}
 		io.outL[i + k] = l;
 		io.outR[i + k] = r;
@@ -600,45 +566,6 @@ void VampletFX::writeLoopOutput (const BlockIo& io, int i, const LoopSpan& span,
 		lastOutputLeft = l;
 		lastOutputRight = r;
 	}
-}
-
-void VampletFX::startFadeFromLastOutput (Crossfader2& fade)
-{
-	fade.setFadeOutBuffer (static_cast<float> (lastOutputLeft), static_cast<float> (lastOutputRight));
-	fade.start ();
-}
-
-void VampletFX::stopAllFades ()
-{
-	for (Crossfader2* fade :
-	     {&stopFade, &startFade, &wrapFade, &transportStopFade, &transportStartFade, &changeFade})
-		fade->stop ();
-}
-
-void VampletFX::beginLoop ()
-{
-	stopAllFades ();
-	startFade.start ();
-	fxChangeFadePending = false;
-	liveUntilGridLine = false;
-	resetEffectMemory ();
-}
-
-bool VampletFX::playsBehindRecording () const
-{
-	if (currentLoop ? currentLoop->reverse : reverseActive)
-		return false;
-	if (currentLoop && currentLoop->freePitch == 0.0f)
-		return true; // the pitch is not heard
-	return playSpeed <= 1.0 && !sequencer.tracks[kTrackPitch].enabled;
-}
-
-void VampletFX::startInPhase (unsigned long long offset)
-{
-	if (playsBehindRecording ())
-		copyLoop2 (offset);
-	else
-		copyLoopAligned (offset);
 }
 
 int64_t VampletFX::fitLoopLength ()
@@ -673,111 +600,10 @@ void VampletFX::copyFromCapture (int64_t end, int64_t count, int64_t to)
 	}
 }
 
-void VampletFX::copyLoop ()
-{
-	if (loopPlaying || !buffersReady ())
-		return;
-	fitLoopLength ();
-	const int64_t end = captureEnd ();
-	// At least one beat is copied: a loop shorter than a beat repeats the first part of the
-	// last beat. Never more than the ring holds.
-	int64_t count = beatLength > currentLength ? toSamples (beatLength) : toSamples (currentLength);
-	count = std::clamp<int64_t> (count, 0, std::min (captureLength, loopBufferLength) - 1);
-	copyFromCapture (end, count);
-	enterLoopAt (0, count);
-}
-
-void VampletFX::copyLoop2 (unsigned long long offset)
-{
-	if (!buffersReady ())
-		return;
-	// The offset is held inside the ring, so a bad offset cannot copy past the loop buffer.
-	const unsigned long long limit =
-	    static_cast<unsigned long long> (std::min (captureLength, loopBufferLength) - 1);
-	if (offset > limit)
-		offset = limit;
-	const int64_t count = static_cast<int64_t> (offset);
-	copyFromCapture (captureEnd (), count); // the samples since the last grid line of the loop length
-	// Playback and live recording start at the same index: forwards at normal speed the first
-	// pass plays the live input while it is recorded, later passes repeat it.
-	enterLoopAt (count, count);
-}
-
-void VampletFX::copyLoopAligned (unsigned long long offset)
-{
-	if (!buffersReady ())
-		return;
-	const int64_t length = std::min<int64_t> (
-	    fitLoopLength (), static_cast<int64_t> (std::min (captureLength, loopBufferLength)) - 1);
-	const int64_t o = static_cast<int64_t> (offset % static_cast<unsigned long long> (length));
-	const int64_t end = captureEnd ();
-	// The last `length` captured samples: phases o..length-1 of the previous grid period, then
-	// phases 0..o-1 of the current one.
-	copyFromCapture (end - o, length - o, o);
-	copyFromCapture (end, o, 0);
-	enterLoopAt (o, length); // the live input continues beyond the loop, as after copyLoop
-}
-
 int64_t VampletFX::captureEnd () const
 {
 	const int64_t end = static_cast<int64_t> (captureWriteIndex) - 1;
 	return end < 0 ? captureLength : end;
-}
-
-void VampletFX::enterLoopAt (int64_t offset, int64_t recordFrom)
-{
-	loopStart = 0.0;
-	loopEnd = currentLength;
-	playPosition = static_cast<double> (offset);
-	barPhase = static_cast<double> (offset);
-	grains.position = static_cast<double> (offset / 2);
-	if (currentLoop)
-		reverseActive = currentLoop->reverse;
-	recordIndex = static_cast<int32_t> (recordFrom);
-	recording = true;
-}
-
-void VampletFX::changeLoop ()
-{
-	const int64_t length =
-	    buffersReady () ? fitLoopLength () : std::max<int64_t> (1, toSamples (currentLength));
-	const int64_t phase = toSamples (barPhase);
-	const int64_t r = phase % length; // truncating remainder
-	if (currentLength > loopEnd)
-		grains.position = static_cast<double> ((phase / 2) % length);
-	loopEnd = currentLength;
-	if (currentLoop)
-	{
-		playSpeed = currentLoop->pitchRatio;
-		reverseActive = currentLoop->reverse;
-	}
-	else
-	{
-		playSpeed = 1.0;
-	}
-	// A loop that turns to play backwards or faster while its first pass is still being recorded
-	// would overtake the recording: the part not yet recorded comes from the previous grid period
-	// in the capture (after a transport start between grid lines, the whole loop does).
-	bool refilled = false;
-	if (buffersReady () && !playsBehindRecording () && (liveUntilGridLine || recordIndex < length))
-	{
-		const int64_t o = recordIndex % length;
-		const int64_t end = captureEnd ();
-		copyFromCapture (end - o, length - o, o);
-		if (liveUntilGridLine)
-			copyFromCapture (end, o, 0);
-		recordIndex = static_cast<int32_t> (length); // the live input continues beyond the loop
-		liveUntilGridLine = false;
-		refilled = true;
-	}
-	// Re-derive the play position from the bar grid.
-	const double old = playPosition;
-	playPosition = static_cast<double> (r);
-	if (old != playPosition || refilled)
-	{
-		wrapFade.stop ();
-		startFadeFromLastOutput (changeFade);
-	}
 }
 
 // Producer side of the oscilloscope ring: only the audio thread writes slots from the write

@@ -45,10 +45,15 @@ constexpr float kHipassResonanceFall = 0.75f;
 void VampletFX::resumeEffects (int32_t rate)
 {
 	gate.setSampleRate (rate);
+	initHipassSmoothers (static_cast<float> (rate));
+}
+
+void VampletFX::initHipassSmoothers (float rate)
+{
 	// The high-pass controls glide slowly enough that a turned knob does not zip; both restart
 	// from 0.
-	cutoffSmoother.init (60.0f, static_cast<float> (rate));
-	resonanceSmoother.init (80.0f, static_cast<float> (rate));
+	cutoffSmoother.init (60.0f, rate);
+	resonanceSmoother.init (80.0f, rate);
 }
 
 void VampletFX::resumeEffectBlocks (double rate)
@@ -61,13 +66,20 @@ void VampletFX::resetEffectMemory ()
 {
 	// The reverb's memory is frozen while no loop plays; muted here it cannot return as a ghost.
 	// The delay is switched off: the first delay sample of the new loop switches it on again
-	// with empty lines.
+	// with empty lines. The filters, the phaser's stages and sweep, the held sample, the gate
+	// and the panner start as activation leaves them.
 	reverb.mute ();
 	delay.setActive (false);
-	gate.stopGlide ();
+	gate.reset ();
+	bitReducer.reset ();
+	autopan.reset ();
+	phaser.reset ();
+	hipassLeft.clear_filter ();
+	hipassRight.clear_filter ();
+	initHipassSmoothers (static_cast<float> (gate.rate ()));
 }
 
-uint64_t VampletFX::setAutopanRate (double value)
+uint64_t VampletFX::setAutopanRate (double value) const
 {
 	const double scaled = value * kAutopanScale;
 	if (!(scaled > -1.0 && scaled < countOf (kAutopanPeriods)))

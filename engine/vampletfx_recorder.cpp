@@ -87,40 +87,41 @@ void VampletFX::takeAutomation (int i, uint64_t songPosition, uint64_t bar)
 	const double old = currentLength;
 	currentLength = length;
 	loopEnd = length;
-	if (length != old && loopPlaying)
+	if (length != old && loopSounds (loopState))
 	{
 		// Lengths of a beat or more are re-phased to the bar grid on the next beat; shorter ones take
 		// effect at once. A play position the shorter loop no longer holds is folded into it in one
 		// step, covered by a wrap fade (one wrap per sample could take many samples to get there).
 		if (length >= beatLength)
-			changePending = true;
-		if (playPosition >= loopEnd)
-		{
-			playPosition = std::fmod (playPosition, loopEnd);
-			startFadeFromLastOutput (wrapFade);
-		}
+			changeWaiting = true;
+		foldPlayHead ();
 	}
 	restartOnBarLine (songPosition, bar);
+}
+
+double VampletFX::trackSpeed (double speed) const
+{
+	if (!sequencer.tracks[kTrackPitch].enabled)
+		return speed;
+	const float value = static_cast<float> (normalised (automationValue[kTrackPitch]));
+	return std::clamp (static_cast<double> (pitchRatioFor (value)), 0.5, 2.0);
 }
 
 double VampletFX::automatedSpeed (double speed, uint64_t songPosition, uint64_t bar)
 {
 	if (!sequencer.tracks[kTrackPitch].enabled)
 		return speed;
-	const float value = static_cast<float> (normalised (automationValue[kTrackPitch]));
-	const float ratio = pitchRatioFor (value);
 	restartOnBarLine (songPosition, bar);
-	return std::clamp (static_cast<double> (ratio), 0.5, 2.0);
+	return trackSpeed (speed);
 }
 
 void VampletFX::restartOnBarLine (uint64_t songPosition, uint64_t bar)
 {
 	// Only a playing loop restarts: a fade started on the dry path would wait and be heard at the
 	// next loop start.
-	if (!loopPlaying || bar == 0 || songPosition % bar != 0)
+	if (!loopSounds (loopState) || bar == 0 || songPosition % bar != 0)
 		return;
-	playPosition = 0.0;
-	startFadeFromLastOutput (wrapFade);
+	restartAtBarLine ();
 }
 
 float VampletFX::automatedParam (float param) const
@@ -160,12 +161,12 @@ void VampletFX::handleRecall (double v)
 
 void VampletFX::refreshLoopLength ()
 {
-	if (!loopPlaying || !currentLoop)
+	if (!loopSounds (loopState) || !currentLoop)
 		return;
 	const double old = currentLength;
 	currentLength = currentLoop->length;
 	if (currentLength != old)
-		changePending = true;
+		changeWaiting = true;
 }
 
 void VampletFX::clearAllAutomation ()

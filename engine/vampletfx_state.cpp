@@ -83,8 +83,8 @@ void VampletFX::resume (double rate, int maxBlockSize)
 	// The crossfaders follow the rate (a rate that is no usable number leaves them idle).
 	const int fadeRate =
 	    (std::isfinite (rate) && rate > 0.0 && rate < 1.0e7) ? static_cast<int> (rate) : 0;
-	for (Crossfader2* fade :
-	     {&stopFade, &startFade, &wrapFade, &transportStopFade, &transportStartFade, &changeFade})
+	for (Crossfader2* fade : {&stopFade, &startFade, &wrapFade, &transportStopFade,
+	                          &transportStartFade, &changeFade, &sourceFade})
 		fade->setSamplerate (fadeRate);
 	resumeEffects (fadeRate); // the gate and the high-pass smoothers
 	sequencer.updateTempo (tempo, rate);
@@ -195,9 +195,9 @@ void VampletFX::setParameter (int id, double value)
 			{
 				tripletGrid = grid;
 				adjustLoopSize ();
-				if (loopPlaying)
+				if (loopSounds (loopState))
 				{
-					changePending = true;
+					changeWaiting = true;
 					if (currentLoop)
 						currentLength = currentLoop->length;
 				}
@@ -270,58 +270,6 @@ int32_t VampletFX::minimumLoopLength () const
 	return wrapFade.size;
 }
 
-void VampletFX::handleLoop (int, float value)
-{
-	loopSwitchValue = value;
-	if (lengthNeedsUpdate)
-		adjustLoopSize ();
-	const bool on = !(value < loopOnThreshold);
-
-	if (!on && slot.active)
-	{
-		slot.active = false;
-		if (transportPlaying)
-		{
-			// Stop at the next beat.
-			stopPending = true;
-			startPending = false;
-			stopRequested = true;
-		}
-		else
-		{
-			stopPending = false;
-			startPending = false;
-			stopRequested = false;
-			loopPlaying = false;
-		}
-	}
-	else if (on && !slot.active)
-	{
-		slot.active = true;
-		playSpeed = slot.pitchRatio;
-		currentLoop = &slot;
-		currentLength = slot.length;
-		// A loop shorter than the wrap fade is doubled until the fade fits in one pass.
-		const double minimum = minimumLoopLength ();
-		if (currentLength > 0.0 && currentLength < minimum)
-		{
-			for (int i = 0; i < 1100 && currentLength < minimum; ++i)
-				currentLength *= 2.0;
-		}
-		startPending = true;
-		if (stopPending && loopPlaying)
-		{
-			// Switched on again before the requested stop took effect: keep playing, re-phase the
-			// loop at the next beat instead of capturing anew.
-			fxChangeFadePending = true;
-			startPending = false;
-			stopRequested = false;
-			changePending = true;
-			stopPending = false;
-		}
-	}
-}
-
 void VampletFX::handleValue (int, double value)
 {
 	const double oldLength = slot.length;
@@ -331,8 +279,8 @@ void VampletFX::handleValue (int, double value)
 	{
 		const double old = currentLength;
 		currentLength = slot.length;
-		if (currentLength != old && loopPlaying)
-			changePending = true;
+		if (currentLength != old && loopSounds (loopState))
+			changeWaiting = true;
 	}
 	// A hand change that alters the loop length releases the loop-size track.
 	if (slot.length != oldLength)
@@ -356,10 +304,10 @@ void VampletFX::handleReverse (int, float value)
 	if (reverse == slot.reverse)
 		return;
 	slot.reverse = reverse;
-	// Only a loop that plays or is about to start takes the change; once it has stopped, the
-	// next start reads the slot itself.
-	if (currentLoop == &slot && (loopPlaying || slot.active))
-		changePending = true;
+	// Only a sounding loop takes the change on the next beat; a loop about to start, or the next
+	// one, reads the slot itself.
+	if (currentLoop == &slot && loopSounds (loopState))
+		changeWaiting = true;
 }
 
 void VampletFX::handleFx (int, float value)
@@ -371,11 +319,8 @@ void VampletFX::handleFx (int, float value)
 	if (!on)
 		delay.setActive (false);
 	slot.fxOn = on;
-	if (currentLoop == &slot && (loopPlaying || slot.active))
-	{
-		changePending = true;
-		fxChangeFadePending = true;
-	}
+	if (currentLoop == &slot)
+		effectChanged ();
 }
 
 void VampletFX::handleFxId (int, float value)
@@ -387,11 +332,8 @@ void VampletFX::handleFxId (int, float value)
 		delay.setActive (false);
 	slot.fxId = fx;
 	slot.fxIdValue = value;
-	if (currentLoop == &slot && (loopPlaying || slot.active))
-	{
-		changePending = true;
-		fxChangeFadePending = true;
-	}
+	if (currentLoop == &slot)
+		effectChanged ();
 }
 
 void VampletFX::handleParam (int, double value)
@@ -509,6 +451,57 @@ int VampletFX::readScope (int8_t* dst, int capacity)
 	std::memcpy (dst + first, scopeBuffer, static_cast<size_t> (n - first));
 	scopeReadIndex.store ((r + n) % kScopeSize, std::memory_order_release);
 	return n;
+}
+
+int VampletFX::scopeSpace () const
+{
+	const int32_t w = scopeWriteIndex.load (std::memory_order_relaxed);
+	const int32_t r = scopeReadIndex.load (std::memory_order_acquire);
+	return (r - w - 1 + kScopeSize) % kScopeSize;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Read-only view
+
+VampletFX::View VampletFX::view () const
+{
+	return View {loopState,
+	             loopSounds (loopState),
+	             changeWaiting,
+	             transportPlaying,
+	             tempo,
+	             beatLength,
+	             sampleRate,
+	             playPosition,
+	             playSpeed,
+	             reverseActive,
+	             currentLength,
+	             loopEnd,
+	             barPhase,
+	             lengthNeedsUpdate,
+	             recordFrom,
+	             recordIndex,
+	             captureValid,
+	             captureWriteIndex,
+	             captureLength,
+	             loopBufferLength,
+	             lastOutputLeft,
+	             {captureBuffer[0], captureBuffer[1]},
+	             {loopBuffer[0], loopBuffer[1]},
+	             floatInputBuffers[0],
+	             slot,
+	             currentLoop == &slot,
+	             automationValue,
+	             grains,
+	             gate,
+	             phaser,
+	             delay,
+	             cutoffSmoother,
+	             resonanceSmoother,
+	             hipassLeft,
+	             hipassRight,
+	             wrapFade,
+	             changeFade};
 }
 
 } // namespace vamplet

@@ -35,7 +35,24 @@ constexpr double kMaxBarSamples = 2147483647.0;
 // one ended (hosts round their positions) without counting as a jump.
 constexpr int64_t kCycleWrapTolerance = 2;
 constexpr int64_t kJumpTolerance = 3;
+// The coarsest musical resolution a host is expected to round its position to, in ticks per beat.
+constexpr double kCoarsestTicksPerBeat = 960.0;
 } // namespace
+
+uint64_t VampletFX::songSampleFromHost (double ppq, int64_t samplePos) const
+{
+	// Hosts derive the musical position from their sample count, so the product lands a rounding
+	// error either side of a whole sample; within a millionth of a sample it is that sample.
+	double s = ppq * beatLength;
+	if (std::fabs (s - std::nearbyint (s)) < 1.0e-6)
+		s = std::nearbyint (s);
+	// Some hosts round the musical position to ticks of a beat, coarser than a sample; where the
+	// host's sample position agrees with it within such a tick, the sample position is exact.
+	const double tick = beatLength / kCoarsestTicksPerBeat;
+	if (samplePos >= 0 && std::fabs (s - static_cast<double> (samplePos)) <= tick)
+		s = static_cast<double> (samplePos);
+	return static_cast<uint64_t> (std::max<int64_t> (0, toSampleCount (s)));
+}
 
 bool VampletFX::processVstTimeInfo (int n)
 {
@@ -65,14 +82,17 @@ bool VampletFX::processVstTimeInfo (int n)
 
 	cycleActive = hostCycle;
 	const double oldTempo = tempo;
+	const double oldBeat = beatLength;
 	tempo = newTempo;
 	beatLength = newBeat;
 	ppqPosition = ppq;
 	cycleStart = finiteOr (hostTime.cycleStartPos, 0.0);
 	cycleEnd = finiteOr (hostTime.cycleEndPos, 0.0);
+	const uint64_t hostSong = hostTime.ppqPosValid ? songSampleFromHost (ppq, samplePos) : 0;
 
 	if (playing != transportPlaying)
 	{
+		songPosition = hostSong;
 		if (playing)
 			hostSequencerPlay ();
 		else
@@ -98,22 +118,27 @@ bool VampletFX::processVstTimeInfo (int n)
 		}
 		const bool jumped = !cycleWrap && tempo == oldTempo && delta != 0 &&
 		                    std::llabs (delta - expected) > kJumpTolerance;
-		if (jumped && loopPlaying)
-		{
-			// The loop moves to the new position under the change fade, as every other jump.
-			const double old = playPosition;
-			setPhase (ppq);
-			if (playPosition != old)
-			{
-				wrapFade.stop ();
-				startFadeFromLastOutput (changeFade);
-			}
-		}
-		else if (jumped || cycleWrap)
+		// A block that follows the last one carries the song position on from its end; the host's
+		// position is taken where the song moved otherwise (a jump, its cycle wrap, a tempo
+		// change), or where there is no grid to carry on.
+		const bool follows = songPositionKnown && !jumped && !cycleWrap && tempo == oldTempo &&
+		                     hostTime.ppqPosValid;
+		if (!follows)
+			songPosition = hostSong;
+		if (jumped)
+			relocate (ppq);
+		else if (cycleWrap)
 			sequencer.play (ppq); // the automation follows the song position with the loop off too
 	}
+	else
+	{
+		songPosition = hostSong;
+	}
+	songPositionKnown = true;
 
-	// A tempo change reaches the loop effect's synced delay and the automation recorder.
+	// A tempo change reaches the loop, the loop effect's synced delay and the automation recorder.
+	if (beatLength != oldBeat)
+		followTempo (oldBeat);
 	if (tempo != oldTempo)
 		delay.setSamplePerBeat (tempo, sampleRate);
 	if (tempo != oldTempo)
@@ -128,73 +153,6 @@ bool VampletFX::processVstTimeInfo (int n)
 	lastSamplePos = samplePos;
 	lastBlockLength = n;
 	return true;
-}
-
-void VampletFX::hostSequencerPlay ()
-{
-	if (lengthNeedsUpdate)
-	{
-		adjustLoopSize ();
-		if (currentLoop)
-			currentLength = currentLoop->length;
-	}
-	// Nothing from before the stop fades on: the restart sounds like a first start.
-	stopAllFades ();
-	if (slot.active)
-	{
-		// The loop restarts on the host's grid at the new position and records afresh: its first
-		// pass is the live input. Between grid lines it records itself again from the first grid
-		// line, so that its passes keep to the grid.
-		beginLoop ();
-		startFade.stop (); // the transport-start fade below fades in from silence instead
-		if (currentLoop)
-		{
-			currentLength = currentLoop->length;
-			playSpeed = currentLoop->pitchRatio;
-		}
-		const int64_t length =
-		    buffersReady () ? fitLoopLength () : std::max<int64_t> (1, toSampleCount (currentLength));
-		const int64_t offset = toSampleCount (ppqPosition * beatLength) % length;
-		if (playsBehindRecording () || !buffersReady ())
-		{
-			enterLoopAt (offset, offset);
-			liveUntilGridLine = offset > 0;
-		}
-		else
-		{
-			// Backwards or faster, playback would overtake the recording: it starts from captured audio.
-			copyLoopAligned (static_cast<unsigned long long> (offset));
-		}
-		startPending = false;
-		stopRequested = false;
-		changePending = false;
-		transportStartFade.setFadeOutBuffer (0.0f, 0.0f); // fade in from silence
-		transportStartFade.start ();
-		loopPlaying = true;
-	}
-	sequencer.play (ppqPosition);
-}
-
-void VampletFX::hostSequencerStop ()
-{
-	// The output fades to the dry input from wherever it was, loop or stop fade; no other fade
-	// waits for the next start.
-	const bool fading = stopFade.position < stopFade.size - 1;
-	stopAllFades ();
-	if (loopPlaying || fading)
-		startFadeFromLastOutput (transportStopFade);
-	delay.setActive (false); // its lines would otherwise replay old echoes at the next start
-	for (StepTrack& track : sequencer.tracks)
-		track.resetStepFifo ();
-}
-
-void VampletFX::setPhase (double ppq)
-{
-	sequencer.play (ppq);
-	loopEnd = currentLength;
-	if (currentLength > 0.0)
-		playPosition = std::fmod (beatLength * ppq * playSpeed, currentLength);
-	barPhase = std::fmod (ppq * beatLength, 4.0 * beatLength);
 }
 
 } // namespace vamplet

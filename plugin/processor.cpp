@@ -18,6 +18,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 
 namespace Steinberg {
 namespace Vst {
@@ -72,6 +73,12 @@ bool hasChannelBuffers (const ProcessData& data, const AudioBusBuffers& bus)
 	return true;
 }
 
+bool hasOutput (const ProcessData& data)
+{
+	return data.numOutputs > 0 && data.outputs && data.outputs[0].numChannels > 0 &&
+	       hasChannelBuffers (data, data.outputs[0]);
+}
+
 bool hasInput (const ProcessData& data)
 {
 	return data.numInputs > 0 && data.inputs && data.inputs[0].numChannels > 0 &&
@@ -86,14 +93,14 @@ Vamplet::Vamplet () : engine (new VampletFX ()), askHostPending (true)
 	// The per-user files: the settings folder is made when missing, and the engine gets the
 	// MIDI-assign table from its file.
 	vamplet::prepareSettingsFolder ();
-	vamplet::MidiAssignFile::load (engine->midiAssign);
+	vamplet::MidiAssignFile::load (engine->assignTable ());
 	publishEngineValues ();
 }
 
 Vamplet::~Vamplet ()
 {
 	// The engine's changes to the assign table (a learned note) go back to the file.
-	vamplet::MidiAssignFile::save (engine->midiAssign);
+	vamplet::MidiAssignFile::save (engine->assignTable ());
 	delete engine;
 }
 
@@ -188,6 +195,8 @@ tresult PLUGIN_API Vamplet::setActive (TBool state)
 			silence64.assign (static_cast<size_t> (maxBlock), 0.0);
 		}
 		engine->resume (processSetup.sampleRate, maxBlock);
+		if (events.size () != static_cast<size_t> (kEventCapacity))
+			events.resize (static_cast<size_t> (kEventCapacity));
 		applyRestoredState ();
 		// The bypass fade takes the engine's fade length at this rate.
 		const double rate = processSetup.sampleRate;
@@ -281,9 +290,10 @@ void Vamplet::publishEngineValues ()
 void Vamplet::processVstTimeInfo (ProcessData& data)
 {
 	ProcessContext* ctx = data.processContext;
+	haveContext = ctx != nullptr;
 	if (!ctx)
 		return;
-	vamplet::HostTimeInfo& t = engine->hostTime;
+	vamplet::HostTimeInfo& t = blockStartTime;
 	const uint32 s = ctx->state;
 	t.playing = (s & ProcessContext::kPlaying) != 0;
 	t.timeInfoValid = true;
@@ -299,78 +309,108 @@ void Vamplet::processVstTimeInfo (ProcessData& data)
 	t.samplesPerBeat = t.tempo == 0.0 ? vamplet::kDefaultSamplesPerBeat : t.sampleRate * 60.0 / t.tempo;
 	t.cycleStartPos = ctx->cycleStartMusic;
 	t.cycleEndPos = ctx->cycleEndMusic;
+	engine->setHostTime (t);
 }
 
-void Vamplet::applyParameterChanges (ProcessData& data)
+int32 Vamplet::gatherEvents (ProcessData& data)
 {
-	IParameterChanges* changes = data.inputParameterChanges;
-	if (!changes)
-		return;
-	const int32 queues = changes->getParameterCount ();
-	for (int32 i = 0; i < queues; ++i)
+	int32 count = 0;
+	int32 order = 0;
+	const int32 end = std::max<int32> (data.numSamples, 0);
+	auto add = [&] (BlockEvent e) {
+		e.offset = std::clamp<int32> (e.offset, 0, end);
+		e.order = order++;
+		if (count < static_cast<int32> (events.size ()))
+			events[static_cast<size_t> (count++)] = e;
+		else
+			applyEvent (e); // no room left: at the block's start
+	};
+	if (IParameterChanges* changes = data.inputParameterChanges)
 	{
-		IParamValueQueue* queue = changes->getParameterData (i);
-		if (!queue)
-			continue;
-		const int32 points = queue->getPointCount ();
-		if (points <= 0)
-			continue;
-		int32 offset = 0;
-		ParamValue value = 0;
-		// Only the last point counts; it applies from the start of the block.
-		if (queue->getPoint (points - 1, offset, value) == kResultTrue)
-			engine->setParameter (static_cast<int> (queue->getParameterId ()), value);
+		const int32 queues = changes->getParameterCount ();
+		for (int32 q = 0; q < queues; ++q)
+		{
+			IParamValueQueue* queue = changes->getParameterData (q);
+			if (!queue)
+				continue;
+			const auto id = static_cast<int32> (queue->getParameterId ());
+			const int32 points = queue->getPointCount ();
+			for (int32 i = 0; i < points; ++i)
+			{
+				int32 offset = 0;
+				ParamValue value = 0;
+				if (queue->getPoint (i, offset, value) == kResultTrue)
+					add ({offset, 0, BlockEvent::kParameter, id, value});
+			}
+		}
+	}
+	if (IEventList* list = data.inputEvents)
+	{
+		const int32 n = list->getEventCount ();
+		for (int32 i = 0; i < n; ++i)
+		{
+			Event e {};
+			if (list->getEvent (i, e) != kResultOk)
+				continue;
+			if (e.type == Event::kNoteOnEvent)
+				add ({e.sampleOffset, 0, BlockEvent::kNoteOn, e.noteOn.pitch,
+				      static_cast<double> (static_cast<int> (e.noteOn.velocity * 127.0f))});
+			else if (e.type == Event::kNoteOffEvent)
+				add ({e.sampleOffset, 0, BlockEvent::kNoteOff, e.noteOff.pitch,
+				      static_cast<double> (static_cast<int> (127.0f * e.noteOff.velocity))});
+		}
+	}
+	// By sample, then as the host listed them (std::sort allocates nothing).
+	std::sort (events.begin (), events.begin () + count, [] (const BlockEvent& a, const BlockEvent& b) {
+		return a.offset != b.offset ? a.offset < b.offset : a.order < b.order;
+	});
+	return count;
+}
+
+void Vamplet::applyEvent (const BlockEvent& e)
+{
+	switch (e.kind)
+	{
+		case BlockEvent::kParameter:
+			engine->setParameter (e.id, e.value);
+			break;
+		case BlockEvent::kNoteOn:
+			engine->noteOn (e.id, static_cast<int> (e.value), e.offset);
+			break;
+		case BlockEvent::kNoteOff:
+			engine->noteOff (e.id, static_cast<int> (e.value), e.offset);
+			break;
 	}
 }
 
-void Vamplet::applyEvents (ProcessData& data)
+void Vamplet::timeInfoAt (int32 offset)
 {
-	IEventList* events = data.inputEvents;
-	if (!events)
+	if (!haveContext)
 		return;
-	engine->startProcessMIDI ();
-	const int32 count = events->getEventCount ();
-	for (int32 i = 0; i < count; ++i)
-	{
-		Event e {};
-		if (events->getEvent (i, e) != kResultOk)
-			continue;
-		if (e.type == Event::kNoteOnEvent)
-			engine->noteOn (e.noteOn.pitch, static_cast<int> (e.noteOn.velocity * 127.0f),
-			                e.sampleOffset);
-		else if (e.type == Event::kNoteOffEvent)
-			engine->noteOff (e.noteOff.pitch, static_cast<int> (127.0f * e.noteOff.velocity),
-			                 e.sampleOffset);
-	}
-	engine->endProcessMIDI ();
-}
-
-void Vamplet::timeInfoAt (ProcessData& data, int32 offset)
-{
-	processVstTimeInfo (data);
-	if (!data.processContext || offset == 0)
-		return;
-	// As a host that had sent blocks of the announced size would describe the piece: the song
-	// position runs on only while playing, and the host's cycle wraps back to its start once
-	// the position reaches its end.
-	vamplet::HostTimeInfo& t = engine->hostTime;
+	vamplet::HostTimeInfo t = blockStartTime;
+	// As a host that had sent a block starting here would describe it: the song position runs
+	// on only while playing, and the host's cycle wraps back to its start once the position
+	// reaches its end.
 	const bool rateUsable = std::isfinite (t.sampleRate) && t.sampleRate > 0.0;
-	if (!t.playing)
-		return;
-	t.samplePos += offset;
-	if (!t.ppqPosValid || !rateUsable || !std::isfinite (t.tempo) || !(t.tempo > 0.0))
-		return;
-	t.ppqPos += offset * t.tempo / (60.0 * t.sampleRate);
-	const double cycleLength = t.cycleEndPos - t.cycleStartPos;
-	if (t.cycleActive && cycleLength > 0.0 && t.ppqPos >= t.cycleEndPos)
+	if (offset > 0 && t.playing)
 	{
-		t.ppqPos -= cycleLength;
-		if (t.ppqPos >= t.cycleEndPos)
-			t.ppqPos = t.cycleStartPos + std::fmod (t.ppqPos - t.cycleStartPos, cycleLength);
-		const double samples = t.ppqPos * 60.0 / t.tempo * t.sampleRate;
-		if (std::isfinite (samples))
-			t.samplePos = std::llround (samples);
+		t.samplePos += offset;
+		if (t.ppqPosValid && rateUsable && std::isfinite (t.tempo) && t.tempo > 0.0)
+		{
+			t.ppqPos += offset * t.tempo / (60.0 * t.sampleRate);
+			const double cycleLength = t.cycleEndPos - t.cycleStartPos;
+			if (t.cycleActive && cycleLength > 0.0 && t.ppqPos >= t.cycleEndPos)
+			{
+				t.ppqPos -= cycleLength;
+				if (t.ppqPos >= t.cycleEndPos)
+					t.ppqPos = t.cycleStartPos + std::fmod (t.ppqPos - t.cycleStartPos, cycleLength);
+				const double samples = t.ppqPos * 60.0 / t.tempo * t.sampleRate;
+				if (std::isfinite (samples))
+					t.samplePos = std::llround (samples);
+			}
+		}
 	}
+	engine->setHostTime (t);
 }
 
 // The engine's entry point for each sample width.
@@ -391,11 +431,10 @@ void Vamplet::renderBlock (ProcessData& data, int32 from, int32 count, int32 inC
 	// Hosts may send blocks longer than announced: render them in pieces the engine's
 	// conversion buffers can take, each with the transport of its own first sample, so the
 	// block sounds as the same audio would in announced-size blocks.
-	const int32 piece = std::max<int32> (1, std::min (engine->blockSize, silenceLength ()));
+	const int32 piece = std::max<int32> (1, std::min (engine->maxBlockSize (), silenceLength ()));
 	for (int32 done = from; done < from + count; done += piece)
 	{
-		if (done > 0)
-			timeInfoAt (data, done);
+		timeInfoAt (done);
 		Sample* in[2];
 		Sample* out[2];
 		for (int32 c = 0; c < 2; ++c)
@@ -404,7 +443,7 @@ void Vamplet::renderBlock (ProcessData& data, int32 from, int32 count, int32 inC
 			                       : const_cast<Sample*> (silence.data ());
 			out[c] = c < outChannels ? channel<Sample> (data.outputs[0], c) + done : nullptr;
 		}
-		renderPiece (in, out, std::min (piece, from + count - done));
+		renderPiece (in, outChannels > 0 ? out : nullptr, std::min (piece, from + count - done));
 	}
 }
 
@@ -412,18 +451,21 @@ void Vamplet::render (ProcessData& data, int32 from, int32 count)
 {
 	const bool haveInput = hasInput (data);
 	const int32 inChannels = haveInput ? std::min (data.inputs[0].numChannels, 2) : 0;
-	const int32 outChannels = std::min (data.outputs[0].numChannels, 2);
+	const bool haveOutput = hasOutput (data);
+	const int32 outChannels = haveOutput ? std::min (data.outputs[0].numChannels, 2) : 0;
 
 	// A block without input channels gets one silent channel; a mono input feeds both sides
-	// of a stereo output (the engine reads channel 0 for both).
-	engine->numInputChannels = std::max (inChannels, std::min<int32> (outChannels, 1));
-	engine->numOutputChannels = outChannels;
+	// of a stereo output (the engine reads channel 0 for both). A block without an output is
+	// rendered all the same: the engine captures it and its loop moves on.
+	engine->setChannels (std::max<int32> (inChannels, 1), outChannels);
 
 	if (data.symbolicSampleSize == kSample64)
 		renderBlock (data, from, count, inChannels, outChannels, silence64);
 	else
 		renderBlock (data, from, count, inChannels, outChannels, silence32);
 
+	if (!haveOutput)
+		return;
 	// The engine serves two channels; any further ones are silent, never stale.
 	AudioBusBuffers& out = data.outputs[0];
 	const size_t width = sampleBytes (data);
@@ -476,7 +518,7 @@ void Vamplet::bypassCopy (ProcessData& data, int32 from, int32 count)
 	}
 }
 
-void Vamplet::keepDry (ProcessData& data, int32 count)
+void Vamplet::keepDry (ProcessData& data, int32 from, int32 count)
 {
 	float* dry[2] = {dryLeft.data (), dryRight.data ()};
 	for (int32 c = 0; c < 2; ++c)
@@ -488,30 +530,31 @@ void Vamplet::keepDry (ProcessData& data, int32 count)
 			if (!src)
 				dry[c][i] = 0.0f;
 			else if (data.symbolicSampleSize == kSample64)
-				dry[c][i] = static_cast<float> (static_cast<const double*> (src)[i]);
+				dry[c][i] = static_cast<float> (static_cast<const double*> (src)[from + i]);
 			else
-				dry[c][i] = static_cast<const float*> (src)[i];
+				dry[c][i] = static_cast<const float*> (src)[from + i];
 		}
 	}
 }
 
-void Vamplet::mixBypassFade (ProcessData& data, int32 count, bool intoBypass)
+void Vamplet::mixBypassFade (ProcessData& data, int32 from, int32 count, bool intoBypass)
 {
 	AudioBusBuffers& out = data.outputs[0];
 	const int32 channels = std::min (out.numChannels, 2);
 	const bool wide = data.symbolicSampleSize == kSample64;
 	auto get = [&] (int32 c, int32 i) {
 		void* p = rawChannel (data, out, std::min (c, channels - 1));
-		return wide ? static_cast<float> (static_cast<double*> (p)[i]) : static_cast<float*> (p)[i];
+		return wide ? static_cast<float> (static_cast<double*> (p)[from + i])
+		            : static_cast<float*> (p)[from + i];
 	};
 	auto put = [&] (int32 c, int32 i, float v) {
 		if (c >= channels)
 			return;
 		void* p = rawChannel (data, out, c);
 		if (wide)
-			static_cast<double*> (p)[i] = v;
+			static_cast<double*> (p)[from + i] = v;
 		else
-			static_cast<float*> (p)[i] = v;
+			static_cast<float*> (p)[from + i] = v;
 	};
 	for (int32 i = 0; i < count; ++i)
 	{
@@ -530,66 +573,88 @@ void Vamplet::mixBypassFade (ProcessData& data, int32 count, bool intoBypass)
 
 tresult PLUGIN_API Vamplet::process (ProcessData& data)
 {
-	// 1. Transport, a restored state, parameter changes and notes reach the engine first.
+	// 1. Transport at the block's start and a restored state; then every parameter point and
+	//    note of the block, each applied at its own sample between the spans it separates.
 	processVstTimeInfo (data);
 	applyRestoredState ();
-	applyParameterChanges (data);
-	applyEvents (data);
-	publishEngineValues (); // for a state save; nothing later in the block changes them
+	engine->startProcessMIDI ();
+	const int32 count = gatherEvents (data);
+	const int32 n = data.numSamples;
+	int32 next = 0;
+	auto applyUpTo = [&] (int32 offset) {
+		while (next < count && events[static_cast<size_t> (next)].offset <= offset)
+			applyEvent (events[static_cast<size_t> (next++)]);
+	};
+	if (data.numOutputs > 0 && data.outputs)
+		data.outputs[0].silenceFlags = 0;
 
-	// 2. A block of no samples still hands the transport values to the engine.
-	if (data.numSamples == 0)
+	if (n <= 0 || silenceLength () <= 0)
 	{
-		engine->process (nullptr, nullptr, 0);
-		if (data.numOutputs > 0 && data.outputs)
-			data.outputs[0].silenceFlags = 0;
-		return kResultOk;
+		// A block of no samples still hands the transport values to the engine; before activation
+		// there is nothing to render with.
+		applyUpTo (std::numeric_limits<int32>::max ());
+		if (n == 0)
+			engine->process (nullptr, nullptr, 0);
+		else if (n > 0 && hasOutput (data))
+			clearOutputs (data);
 	}
-
-	// 3. Audio.
-	if (data.numOutputs <= 0 || !data.outputs)
-		return kResultOk;
-	AudioBusBuffers& out = data.outputs[0];
-	out.silenceFlags = 0;
-	if (data.numSamples < 0 || out.numChannels <= 0 || !hasChannelBuffers (data, out))
-		return kResultOk;
-	if (silenceLength () <= 0)
+	else
 	{
-		clearOutputs (data); // never activated: nothing to render with
-		return kResultOk;
+		// 2. Audio, span by span.
+		for (int32 from = 0; from < n;)
+		{
+			applyUpTo (from);
+			const int32 to = next < count ? std::min (events[static_cast<size_t> (next)].offset, n) : n;
+			renderSpan (data, from, to - from);
+			from = to;
+		}
+		applyUpTo (std::numeric_limits<int32>::max ()); // at the block's end: from the next block on
 	}
+	engine->endProcessMIDI ();
+	publishEngineValues (); // for a state save
+	return kResultOk;
+}
 
+void Vamplet::renderSpan (ProcessData& data, int32 from, int32 count)
+{
 	const double bypass = engine->getParameter (vamplet::kParamBypass);
 	const bool bypassNow = !(bypass < 0.5); // at 0.5 and above, or not a number
+	if (!hasOutput (data))
+	{
+		// Nothing to hear: the engine still takes the span unless bypassed.
+		if (!bypassNow)
+			render (data, from, count);
+		return;
+	}
 	if (!bypassKnown)
 		bypassed = bypassNow;
 	else if (bypassNow != bypassed)
 	{
-		// Switched: fade from where the output is now (a fade still running restarts).
+		// Switched: fade from where the output is now. Switched back while a fade runs, the fade
+		// turns round from the mix it has reached.
 		bypassed = bypassNow;
-		bypassFade.start ();
+		bypassFade.turnRound ();
 	}
 	bypassKnown = true;
-	const int32 fading = std::min (data.numSamples, std::max (0, bypassFade.size - bypassFade.position));
+	const int32 fading = std::min (count, std::max (0, bypassFade.size - bypassFade.position));
 	if (fading > 0)
-		keepDry (data, fading);
+		keepDry (data, from, fading);
 	if (bypassNow)
 	{
 		// The engine plays on under the fade; after it, the input passes untouched.
 		if (fading > 0)
 		{
-			render (data, 0, fading);
-			mixBypassFade (data, fading, true);
+			render (data, from, fading);
+			mixBypassFade (data, from, fading, true);
 		}
-		bypassCopy (data, fading, data.numSamples - fading);
+		bypassCopy (data, from + fading, count - fading);
 	}
 	else
 	{
-		render (data, 0, data.numSamples);
+		render (data, from, count);
 		if (fading > 0)
-			mixBypassFade (data, fading, false);
+			mixBypassFade (data, from, fading, false);
 	}
-	return kResultOk;
 }
 
 //------------------------------------------------------------------------
@@ -630,12 +695,12 @@ void Vamplet::onTimer (Timer*)
 
 	// 2. Notes the engine saw since the last tick. Without a message the notes stay listed
 	// and go out with later ones.
-	if (engine->pendingNotes.takePendingFlag ())
+	if (engine->notes ().takePendingFlag ())
 	{
 		if (IMessage* msg = allocateMessage ())
 		{
 			unsigned char notes[vamplet::NoteList::kBytes];
-			const int bytes = engine->pendingNotes.take (notes, sizeof (notes));
+			const int bytes = engine->notes ().take (notes, sizeof (notes));
 			msg->setMessageID ("BinaryMessage");
 			msg->getAttributes ()->setBinary ("MidiNote", notes, static_cast<uint32> (bytes));
 			sendMessage (msg);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "dsp/crossfader2.h"
+#include "engine/vampletfx.h"
 #include "plugin/statemailbox.h"
 
 #include "base/source/timer.h"
@@ -12,10 +13,6 @@
 
 #include <atomic>
 #include <vector>
-
-namespace vamplet {
-class VampletFX;
-}
 
 namespace Steinberg {
 namespace Vst {
@@ -43,18 +40,39 @@ public:
 
 	void onTimer (Timer* timer) SMTG_OVERRIDE;
 
+	// Takes the block's process context as the transport at the block's first sample.
 	void processVstTimeInfo (ProcessData& data);
+	const ::vamplet::HostTimeInfo& blockTime () const { return blockStartTime; }
 
 	::vamplet::VampletFX* getEngine () const { return engine; }
 
 	static const int kScopeMessageCapacity = 16384;
 
 private:
-	void applyParameterChanges (ProcessData& data);
-	void applyEvents (ProcessData& data);
+	// A parameter point or a note of the block, applied at its sample.
+	struct BlockEvent
+	{
+		int32 offset;
+		int32 order; // the host's order among events at one offset: parameters first, then notes
+		enum Kind : int32
+		{
+			kParameter,
+			kNoteOn,
+			kNoteOff
+		} kind;
+		int32 id; // parameter ID, or note pitch
+		double value; // parameter value, or note velocity (0..127)
+	};
+	// Gathers every point of every parameter queue and every note of the block, in the order they
+	// apply: by sample offset, then as the host listed them. Events beyond the list's capacity
+	// (fixed at activation) apply at the block's start.
+	int32 gatherEvents (ProcessData& data);
+	void applyEvent (const BlockEvent& e);
 	void applyRestoredState ();
 	// The transport as the host would describe it `offset` samples into the block.
-	void timeInfoAt (ProcessData& data, int32 offset);
+	void timeInfoAt (int32 offset);
+	// Renders samples [from, from + count) with bypass and its fade.
+	void renderSpan (ProcessData& data, int32 from, int32 count);
 	// Renders samples [from, from + count) of the block with the engine; channels beyond the
 	// second get silence.
 	void render (ProcessData& data, int32 from, int32 count);
@@ -66,14 +84,20 @@ private:
 	void renderPiece (double** in, double** out, int32 n);
 	// Copies input to output for samples [from, from + count) (silence without an input).
 	void bypassCopy (ProcessData& data, int32 from, int32 count);
-	// Bypass crossfade: keeps the first `count` samples of what bypass would output, then mixes
+	// Bypass crossfade: keeps `count` samples from `from` of what bypass would output, then mixes
 	// them with the engine's output already in the outputs.
-	void keepDry (ProcessData& data, int32 count);
-	void mixBypassFade (ProcessData& data, int32 count, bool intoBypass);
+	void keepDry (ProcessData& data, int32 from, int32 count);
+	void mixBypassFade (ProcessData& data, int32 from, int32 count, bool intoBypass);
 	void clearOutputs (ProcessData& data);
 
 	::vamplet::VampletFX* engine;
 	bool askHostPending;
+	::vamplet::HostTimeInfo blockStartTime;
+	bool haveContext = false;
+
+	// The block's events, sized at activation (never on the audio thread).
+	static const int32 kEventCapacity = 4096;
+	std::vector<BlockEvent> events;
 
 	// Silent input channels for blocks that arrive without an input bus or with fewer input
 	// channels than the output; sized in setActive, never on the audio thread.

@@ -55,20 +55,21 @@ long renderWithLoopChanges (vamplet::VampletFX& fx, Process process,
 		if (b == 2500)
 			bpm = 133.0;                               // tempo change
 		const bool playing = !(b >= 3000 && b < 3100); // transport stop and restart
-		vamplet::HostTimeInfo& t = fx.hostTime;
+		vamplet::HostTimeInfo t;
 		t.playing = playing;
 		t.tempo = bpm;
 		t.sampleRate = 44100;
 		t.ppqPosValid = true;
 		t.ppqPos = pos * bpm / (60.0 * 44100);
 		t.samplePos = pos;
+		fx.setHostTime (t);
 		process (fx, in, out);
 		if (b % 4 == 0)
 			fx.readScope (scope.data (), static_cast<int> (scope.size ()));
 		if (playing)
 			pos += kBlock;
-		if (playing && fx.loopPlaying && fx.slot.fxOn)
-			effectsRan[fx.slot.fxId] = true;
+		if (playing && fx.view ().loopSounds && fx.view ().slot.fxOn)
+			effectsRan[fx.view ().slot.fxId] = true;
 		++blocksRun;
 	}
 	return blocksRun;
@@ -104,7 +105,7 @@ TEST (EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 	    effectsRan);
 	EXPECT_EQ (alloc_counter::count (), 0u);
 	EXPECT_EQ (blocksRun, 4000);
-	EXPECT_GT (fx.recordIndex, 0); // loops did play
+	EXPECT_GT (fx.view ().recordIndex, 0); // loops did play
 	for (int k = 0; k < vamplet::VampletFX::kNumLoopEffects; ++k)
 		EXPECT_TRUE (effectsRan[k]) << "effect " << k;
 }

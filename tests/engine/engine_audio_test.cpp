@@ -12,7 +12,10 @@
 
 #include "loop_rig.h"
 
+using vamplet::HostTimeInfo;
 using vamplet::VampletFX;
+using vamplet::kParamDryWet;
+using vamplet::kParamFxOn;
 using vamplet::test::inputLeft;
 using vamplet::test::inputRight;
 using vamplet::test::LoopRig;
@@ -24,7 +27,7 @@ constexpr int kFade = 441; // crossfade length at 44.1 kHz; a fade touches sampl
 // Renders in small blocks until the loop plays; returns the song position after that block.
 int64_t renderUntilPlaying (LoopRig& rig, int64_t limit, int block = 64)
 {
-	while (!rig.fx.loopPlaying && rig.pos < limit)
+	while (!rig.fx.view ().loopSounds && rig.pos < limit)
 		rig.render (block);
 	return rig.pos;
 }
@@ -37,9 +40,9 @@ void startQuarterLoop (LoopRig& rig)
 	rig.fx.setParameter (1, 0.4);
 	rig.fx.setParameter (0, 1.0);
 	rig.renderUntil (44100);
-	ASSERT_FALSE (rig.fx.loopPlaying);
+	ASSERT_FALSE (rig.fx.view ().loopSounds);
 	rig.render (441);
-	ASSERT_TRUE (rig.fx.loopPlaying);
+	ASSERT_TRUE (rig.fx.view ().loopSounds);
 }
 
 } // namespace
@@ -48,9 +51,24 @@ TEST (EngineAudio, TransportStoppedPassesInputThroughAndScopeShowsSilence)
 {
 	VampletFX fx;
 	fx.resume (44100, 256);
+	// Loud display bytes in the ring first (read, so their slots are free again): the stopped
+	// transport must write silence over them.
+	HostTimeInfo time;
+	time.playing = time.ppqPosValid = time.tempoValid = true;
+	fx.setHostTime (time);
+	std::vector<double> loud (5, 0.9), sink (5);
+	double* loudIn[2] = {loud.data (), loud.data ()};
+	double* loudOut[2] = {sink.data (), sink.data ()};
+	fx.processDouble (loudIn, loudOut, 5);
+	int8_t drained[8];
+	ASSERT_EQ (fx.readScope (drained, 8), 5);
+	ASSERT_EQ (drained[0], 114);
+	time.playing = false;
+	fx.setHostTime (time);
+	const int32_t captured = fx.view ().captureWriteIndex;
+
 	fx.setParameter (1, 0.4);
 	fx.setParameter (0, 1.0); // the switch changes nothing while the transport stands
-	std::fill (std::begin (fx.scopeBuffer), std::end (fx.scopeBuffer), int8_t {55});
 	std::vector<double> inL = {0.1, -0.3, 1.0 / 3, 2.5, 1e-9};
 	std::vector<double> inR = {0.7, 0.2, -1.0 / 7, -2.5, 0.0};
 	std::vector<double> outL (5, 9.0), outR (5, 9.0);
@@ -62,13 +80,13 @@ TEST (EngineAudio, TransportStoppedPassesInputThroughAndScopeShowsSilence)
 		EXPECT_EQ (outL[i], static_cast<double> (static_cast<float> (inL[i])));
 		EXPECT_EQ (outR[i], static_cast<double> (static_cast<float> (inR[i])));
 	}
-	EXPECT_FALSE (fx.loopPlaying);
-	EXPECT_EQ (fx.captureWriteIndex, 0); // nothing captured
+	EXPECT_FALSE (fx.view ().loopSounds);
+	EXPECT_EQ (fx.view ().captureWriteIndex, captured); // nothing captured
 	int8_t scope[64];
 	ASSERT_EQ (fx.readScope (scope, 64), 5);
 	for (int i = 0; i < 5; ++i)
 		EXPECT_EQ (scope[i], 0);
-	EXPECT_EQ (fx.lastOutputLeft, static_cast<float> (1e-9));
+	EXPECT_EQ (fx.view ().lastOutputLeft, static_cast<float> (1e-9));
 }
 
 TEST (EngineAudio, BlockLongerThanAnnouncedIsLeftUntouched)
@@ -107,8 +125,7 @@ TEST (EngineAudio, InPlaceSingleBlockKeepsTheOutput)
 		r[i] = inputRight (rig.pos + i);
 	}
 	float* io[2] = {l.data (), r.data ()};
-	rig.fx.hostTime.ppqPos = static_cast<double> (rig.pos) / rig.beat ();
-	rig.fx.hostTime.samplePos = rig.pos;
+	rig.setHostTime ();
 	rig.fx.process (io, io, 441);
 	for (int i = 0; i < 441; ++i)
 		EXPECT_EQ (l[i], inputLeft (rig.pos + i - 22050)) << i;
@@ -120,11 +137,11 @@ TEST (EngineAudio, OneBarSwitchedOnMidBarStartsInPhaseAtTheBeat)
 	rig.renderUntil (30870);
 	rig.fx.setParameter (0, 1.0); // loop size one bar (the default)
 	rig.renderUntil (44100);
-	EXPECT_FALSE (rig.fx.loopPlaying);
+	EXPECT_FALSE (rig.fx.view ().loopSounds);
 	rig.render (441);
-	ASSERT_TRUE (rig.fx.loopPlaying);
-	EXPECT_EQ (rig.fx.recordIndex, rig.fx.playPosition); // in phase: play and record together
-	EXPECT_EQ (rig.fx.playPosition, 44100 + 441);
+	ASSERT_TRUE (rig.fx.view ().loopSounds);
+	EXPECT_EQ (rig.fx.view ().recordIndex, rig.fx.view ().playPosition); // in phase: play and record together
+	EXPECT_EQ (rig.fx.view ().playPosition, 44100 + 441);
 	rig.renderUntil (3 * 88200);
 	// Until the beat and through the rest of the bar: the live input.
 	for (int64_t s = 0; s < 88200; ++s)
@@ -155,27 +172,27 @@ TEST (EngineAudio, At130BpmOneBarCopiesTheLastBarHalfBarStartsInPhase)
 		rig.fx.setParameter (1, c.size);
 		rig.fx.setParameter (0, 1.0);
 		const int64_t end = renderUntilPlaying (rig, 300000);
-		ASSERT_TRUE (rig.fx.loopPlaying) << c.size;
+		ASSERT_TRUE (rig.fx.view ().loopSounds) << c.size;
 		const double beat = rig.beat ();
 		if (c.inPhase)
 		{
 			// Play and record start together at the beat's offset within the half-bar grid: the
 			// loop's first sample lies on a grid line of the (whole-sample) loop length.
-			EXPECT_EQ (rig.fx.recordIndex, rig.fx.playPosition);
-			const int64_t origin = static_cast<int64_t> (rig.fx.loopBuffer[0][0]) - 1;
+			EXPECT_EQ (rig.fx.view ().recordIndex, rig.fx.view ().playPosition);
+			const int64_t origin = static_cast<int64_t> (rig.fx.view ().loopBuffer[0][0]) - 1;
 			EXPECT_EQ (origin % 40707, 0);
 			EXPECT_LT (end - origin, 40707 + 64);
-			EXPECT_EQ (rig.fx.loopEnd, 2 * beat);
+			EXPECT_EQ (rig.fx.view ().loopEnd, 2 * beat);
 		}
 		else
 		{
 			// The last 81 415 samples before the beat, from index 0.
-			EXPECT_EQ (rig.fx.recordIndex - rig.fx.playPosition, 81415);
-			const int64_t beatSample = end - static_cast<int64_t> (rig.fx.playPosition);
+			EXPECT_EQ (rig.fx.view ().recordIndex - rig.fx.view ().playPosition, 81415);
+			const int64_t beatSample = end - static_cast<int64_t> (rig.fx.view ().playPosition);
 			EXPECT_NEAR (std::fmod (static_cast<double> (beatSample), beat), 0.0, 1.0);
-			EXPECT_EQ (rig.fx.loopBuffer[0][0], inputLeft (beatSample - 81415));
-			EXPECT_EQ (rig.fx.loopBuffer[0][81414], inputLeft (beatSample - 1));
-			EXPECT_EQ (rig.fx.loopEnd, 4 * beat);
+			EXPECT_EQ (rig.fx.view ().loopBuffer[0][0], inputLeft (beatSample - 81415));
+			EXPECT_EQ (rig.fx.view ().loopBuffer[0][81414], inputLeft (beatSample - 1));
+			EXPECT_EQ (rig.fx.view ().loopEnd, 4 * beat);
 		}
 	}
 }
@@ -185,10 +202,10 @@ TEST (EngineAudio, QuarterLoopPlaysTheLastBeatEndingOneBeforeTheNewest)
 	LoopRig rig;
 	startQuarterLoop (rig);
 	// Copied: song samples 22 050 .. 44 099; the newest (44 100) continues beyond the loop.
-	EXPECT_EQ (rig.fx.loopBuffer[0][0], inputLeft (22050));
-	EXPECT_EQ (rig.fx.loopBuffer[1][0], inputRight (22050));
-	EXPECT_EQ (rig.fx.loopBuffer[0][22049], inputLeft (44099));
-	EXPECT_EQ (rig.fx.loopBuffer[0][22050], inputLeft (44100));
+	EXPECT_EQ (rig.fx.view ().loopBuffer[0][0], inputLeft (22050));
+	EXPECT_EQ (rig.fx.view ().loopBuffer[1][0], inputRight (22050));
+	EXPECT_EQ (rig.fx.view ().loopBuffer[0][22049], inputLeft (44099));
+	EXPECT_EQ (rig.fx.view ().loopBuffer[0][22050], inputLeft (44100));
 	rig.renderUntil (44100 + 3 * 22050);
 	for (int pass = 0; pass < 3; ++pass)
 	{
@@ -206,12 +223,12 @@ TEST (EngineAudio, SixteenthWithFastSyncStartsAtOnceWithoutWaitsForTheBeat)
 		rig.fx.setParameter (1, 0.8); // 5 512.5 samples
 		rig.fx.setParameter (0, 1.0);
 		rig.render (441);
-		ASSERT_TRUE (rig.fx.loopPlaying);
+		ASSERT_TRUE (rig.fx.view ().loopSounds);
 		const uint64_t song = 30870; // the host's sample count, not a rounding error below it
 		const int64_t offset = static_cast<int64_t> (song % 5512);
-		EXPECT_EQ (rig.fx.recordIndex, offset + 441);
-		EXPECT_EQ (rig.fx.playPosition, offset + 441);
-		EXPECT_EQ (rig.fx.loopBuffer[0][0], inputLeft (30870 - offset)); // on the sixteenth grid
+		EXPECT_EQ (rig.fx.view ().recordIndex, offset + 441);
+		EXPECT_EQ (rig.fx.view ().playPosition, offset + 441);
+		EXPECT_EQ (rig.fx.view ().loopBuffer[0][0], inputLeft (30870 - offset)); // on the sixteenth grid
 	}
 	{
 		LoopRig rig;
@@ -220,13 +237,13 @@ TEST (EngineAudio, SixteenthWithFastSyncStartsAtOnceWithoutWaitsForTheBeat)
 		rig.fx.setParameter (1, 0.8);
 		rig.fx.setParameter (0, 1.0);
 		rig.renderUntil (44100);
-		EXPECT_FALSE (rig.fx.loopPlaying);
+		EXPECT_FALSE (rig.fx.view ().loopSounds);
 		rig.render (441);
-		ASSERT_TRUE (rig.fx.loopPlaying);
+		ASSERT_TRUE (rig.fx.view ().loopSounds);
 		rig.renderUntil (44100 + 5512);
 		// A whole beat is copied; the loop repeats its first sixteenth.
-		EXPECT_EQ (rig.fx.loopBuffer[0][0], inputLeft (22050));
-		EXPECT_EQ (rig.fx.loopEnd, 5512.5);
+		EXPECT_EQ (rig.fx.view ().loopBuffer[0][0], inputLeft (22050));
+		EXPECT_EQ (rig.fx.view ().loopEnd, 5512.5);
 		for (int64_t k = kFade; k < 5512; ++k)
 			ASSERT_EQ (rig.outAt (44100 + k), inputLeft (22050 + k)) << k;
 	}
@@ -239,11 +256,11 @@ TEST (EngineAudio, SwitchOffStopsAtTheNextBeatWithAFade)
 	rig.renderUntil (50274);
 	rig.fx.setParameter (0, 0.0);
 	rig.renderUntil (66150);
-	EXPECT_TRUE (rig.fx.loopPlaying); // still playing until the beat
+	EXPECT_TRUE (rig.fx.view ().loopSounds); // still playing until the beat
 	for (int64_t s = 50274; s < 66150; ++s)
 		ASSERT_EQ (rig.outAt (s), inputLeft (s - 22050)) << s;
 	rig.renderUntil (66150 + 2 * 441);
-	EXPECT_FALSE (rig.fx.loopPlaying);
+	EXPECT_FALSE (rig.fx.view ().loopSounds);
 	const float last = inputLeft (44099);
 	EXPECT_EQ (rig.outAt (66150), last); // the fade starts from the last loop sample
 	for (int k = 1; k < kFade - 1; ++k)
@@ -260,19 +277,19 @@ TEST (EngineAudio, SwitchOnBeforeTheStopBeatKeepsTheLoopWithoutNewCapture)
 {
 	LoopRig rig;
 	startQuarterLoop (rig);
-	const std::vector<float> before (rig.fx.loopBuffer[0], rig.fx.loopBuffer[0] + 22050);
+	const std::vector<float> before (rig.fx.view ().loopBuffer[0], rig.fx.view ().loopBuffer[0] + 22050);
 	rig.renderUntil (50274);
 	rig.fx.setParameter (0, 0.0);
 	rig.renderUntil (55125);
 	rig.fx.setParameter (0, 1.0);
-	EXPECT_FALSE (rig.fx.stopRequested);
-	EXPECT_FALSE (rig.fx.startPending);
-	EXPECT_TRUE (rig.fx.changePending);
+	EXPECT_FALSE (rig.fx.view ().loopState == vamplet::LoopState::kStopping);
+	EXPECT_FALSE (rig.fx.view ().loopState == vamplet::LoopState::kArmed);
+	EXPECT_TRUE (rig.fx.view ().changeWaiting);
 	rig.renderUntil (66150 + 3 * 441);
-	EXPECT_TRUE (rig.fx.loopPlaying);
-	EXPECT_FALSE (rig.fx.changePending);
-	EXPECT_EQ (std::vector<float> (rig.fx.loopBuffer[0], rig.fx.loopBuffer[0] + 22050), before);
-	EXPECT_EQ (rig.fx.recordIndex, 22050 + (rig.pos - 44100)); // the live recording ran on
+	EXPECT_TRUE (rig.fx.view ().loopSounds);
+	EXPECT_FALSE (rig.fx.view ().changeWaiting);
+	EXPECT_EQ (std::vector<float> (rig.fx.view ().loopBuffer[0], rig.fx.view ().loopBuffer[0] + 22050), before);
+	EXPECT_EQ (rig.fx.view ().recordIndex, 22050 + (rig.pos - 44100)); // the live recording ran on
 	for (int64_t s = 66150 + kFade; s < rig.pos; ++s)
 		ASSERT_EQ (rig.outAt (s), inputLeft (s - 44100)) << s;
 }
@@ -282,7 +299,7 @@ TEST (EngineAudio, BackwardPassesAreOneSampleShorter)
 	LoopRig rig;
 	rig.fx.setParameter (3, 1.0);
 	startQuarterLoop (rig);
-	EXPECT_TRUE (rig.fx.reverseActive);
+	EXPECT_TRUE (rig.fx.view ().reverse);
 	rig.renderUntil (44100 + 5 * 22050);
 	// Loop index 0 (song sample 22 050) is the last sample of every backward pass, after
 	// index 1; the next pass starts at index L - 2.
@@ -318,7 +335,7 @@ TEST (EngineAudio, FreePitchDecidesWhetherThePitchIsHeard)
 			ASSERT_EQ (rig.outAt (44100 + m), inputLeft (22050 + c.speed * m))
 			    << c.freePitch << " " << m;
 		// Wraps after 22 050 / speed samples: at double speed twice per beat.
-		EXPECT_EQ (rig.fx.playPosition, static_cast<double> ((c.speed * (22050 + 441)) % 22050))
+		EXPECT_EQ (rig.fx.view ().playPosition, static_cast<double> ((c.speed * (22050 + 441)) % 22050))
 		    << c.freePitch;
 	}
 }
@@ -328,13 +345,15 @@ TEST (EngineAudio, WrapFadesFromTheLastOutputAndStopsAChangeFade)
 	LoopRig rig;
 	startQuarterLoop (rig);
 	rig.renderUntil (65950);
-	rig.fx.changeFade.setFadeOutBuffer (0.0f, 0.0f);
-	rig.fx.changeFade.start ();
+	// An effect switched on starts the change fade at once (heard through dry/wet 0, the output
+	// stays the plain loop).
+	rig.fx.setParameter (kParamDryWet, 0.0);
+	rig.fx.setParameter (kParamFxOn, 1.0);
 	rig.render (100);
-	EXPECT_EQ (rig.fx.changeFade.position, 100); // running
+	EXPECT_EQ (rig.fx.view ().changeFade.position, 100); // running
 	rig.render (200);                            // wraps at song sample 66 150
-	EXPECT_EQ (rig.fx.changeFade.position, rig.fx.changeFade.size);
-	EXPECT_EQ (rig.fx.wrapFade.position, 100);
+	EXPECT_EQ (rig.fx.view ().changeFade.position, rig.fx.view ().changeFade.size);
+	EXPECT_EQ (rig.fx.view ().wrapFade.position, 100);
 	rig.renderUntil (66150 + 2 * 441);
 	const float last = rig.outAt (66149);
 	EXPECT_EQ (rig.outAt (66150), last);
@@ -356,18 +375,18 @@ TEST (EngineAudio, TempoChangeKeepsTheLengthUntilTheNextSwitch)
 	rig.bpm = 140.0;
 	rig.pos = static_cast<int64_t> (ppq * rig.beat ());
 	rig.render (441);
-	EXPECT_EQ (rig.fx.tempo, 140.0);
-	EXPECT_EQ (rig.fx.beatLength, 18900.0);
-	EXPECT_EQ (rig.fx.currentLength, 22050.0);
-	EXPECT_EQ (rig.fx.loopEnd, 22050.0);
-	EXPECT_TRUE (rig.fx.lengthNeedsUpdate);
+	EXPECT_EQ (rig.fx.view ().tempo, 140.0);
+	EXPECT_EQ (rig.fx.view ().beatLength, 18900.0);
+	EXPECT_EQ (rig.fx.view ().loopLength, 22050.0);
+	EXPECT_EQ (rig.fx.view ().loopEnd, 22050.0);
+	EXPECT_TRUE (rig.fx.view ().lengthNeedsUpdate);
 	rig.fx.setParameter (0, 0.0);
 	rig.renderUntil (rig.pos + 20000);
-	ASSERT_FALSE (rig.fx.loopPlaying);
+	ASSERT_FALSE (rig.fx.view ().loopSounds);
 	rig.fx.setParameter (0, 1.0);
-	EXPECT_EQ (rig.fx.currentLength, 18900.0);
+	EXPECT_EQ (rig.fx.view ().loopLength, 18900.0);
 	renderUntilPlaying (rig, rig.pos + 30000);
-	EXPECT_EQ (rig.fx.loopEnd, 18900.0);
+	EXPECT_EQ (rig.fx.view ().loopEnd, 18900.0);
 }
 
 TEST (EngineAudio, HostJumpRephasesButCycleWrapAndNormalBlocksDoNot)
@@ -379,24 +398,24 @@ TEST (EngineAudio, HostJumpRephasesButCycleWrapAndNormalBlocksDoNot)
 	startQuarterLoop (rig);
 	rig.renderUntil (50274);
 	// A normal block: everything advances by the block.
-	double phase = rig.fx.barPhase;
+	double phase = rig.fx.view ().barPhase;
 	rig.render (441);
-	EXPECT_EQ (rig.fx.barPhase, phase + 441);
+	EXPECT_EQ (rig.fx.view ().barPhase, phase + 441);
 	// Jump forward by a bar.
 	rig.pos += 88200;
 	const double ppq = rig.pos / rig.beat ();
 	rig.render (441);
-	EXPECT_NEAR (rig.fx.barPhase, std::fmod (ppq * 22050, 88200) + 441, 1e-6);
-	EXPECT_NEAR (rig.fx.playPosition, std::fmod (22050 * ppq, 22050) + 441, 1e-6);
+	EXPECT_NEAR (rig.fx.view ().barPhase, std::fmod (ppq * 22050, 88200) + 441, 1e-6);
+	EXPECT_NEAR (rig.fx.view ().playPosition, std::fmod (22050 * ppq, 22050) + 441, 1e-6);
 	// The host's own wrap from the cycle end to its start is no jump.
 	rig.renderUntil (165375);
-	phase = rig.fx.barPhase;
-	const double play = rig.fx.playPosition;
+	phase = rig.fx.view ().barPhase;
+	const double play = rig.fx.view ().playPosition;
 	rig.pos = 0;
 	rig.render (441);
-	EXPECT_EQ (rig.fx.barPhase, phase + 441);
-	EXPECT_EQ (rig.fx.playPosition, std::fmod (play + 441, 22050));
-	EXPECT_NE (rig.fx.playPosition, 441.0);
+	EXPECT_EQ (rig.fx.view ().barPhase, phase + 441);
+	EXPECT_EQ (rig.fx.view ().playPosition, std::fmod (play + 441, 22050));
+	EXPECT_NE (rig.fx.view ().playPosition, 441.0);
 }
 
 TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
@@ -406,18 +425,18 @@ TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
 	rig.fx.setParameter (0, 1.0);
 	rig.pos = -3000; // before the song start
 	rig.render (441);
-	EXPECT_FALSE (rig.fx.transportPlaying);
-	EXPECT_EQ (rig.fx.tempo, 120.0);
-	EXPECT_EQ (rig.fx.beatLength, 22050.0);
+	EXPECT_FALSE (rig.fx.view ().transportPlaying);
+	EXPECT_EQ (rig.fx.view ().tempo, 120.0);
+	EXPECT_EQ (rig.fx.view ().beatLength, 22050.0);
 	for (int i = 0; i < 441; ++i)
 		EXPECT_EQ (rig.outL[i], rig.inL[i]);
 	rig.bpm = 120.0;
 	rig.pos = 0;
 	rig.render (441);
-	EXPECT_TRUE (rig.fx.transportPlaying);
-	EXPECT_TRUE (rig.fx.loopPlaying); // started with the switch on: plays from position 0
-	EXPECT_EQ (rig.fx.playPosition, 441.0);
-	EXPECT_EQ (rig.fx.loopEnd, 22050.0);
+	EXPECT_TRUE (rig.fx.view ().transportPlaying);
+	EXPECT_TRUE (rig.fx.view ().loopSounds); // started with the switch on: plays from position 0
+	EXPECT_EQ (rig.fx.view ().playPosition, 441.0);
+	EXPECT_EQ (rig.fx.view ().loopEnd, 22050.0);
 	rig.renderUntil (22050 * 3);
 	// First pass: live input while it is recorded, faded in from silence along the square-root
 	// curve; then it repeats (after the start fade).
@@ -431,8 +450,8 @@ TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
 	rig.playing = false;
 	rig.render (441);
 	rig.render (441);
-	EXPECT_TRUE (rig.fx.loopPlaying);
-	EXPECT_FALSE (rig.fx.transportPlaying);
+	EXPECT_TRUE (rig.fx.view ().loopSounds);
+	EXPECT_FALSE (rig.fx.view ().transportPlaying);
 	EXPECT_EQ (rig.outL.back (), rig.inL.back ());
 }
 
@@ -444,12 +463,12 @@ TEST (EngineAudio, WithoutMusicalPositionEverySampleIsABeat)
 	rig.fx.setParameter (1, 0.4);
 	rig.fx.setParameter (0, 1.0);
 	rig.render (300);
-	EXPECT_TRUE (rig.fx.loopPlaying);
-	EXPECT_EQ (rig.fx.playPosition, 300.0);
-	EXPECT_EQ (rig.fx.recordIndex, 22050 + 300);
+	EXPECT_TRUE (rig.fx.view ().loopSounds);
+	EXPECT_EQ (rig.fx.view ().playPosition, 300.0);
+	EXPECT_EQ (rig.fx.view ().recordIndex, 22050 + 300);
 	rig.fx.setParameter (0, 0.0);
 	rig.render (300);
-	EXPECT_FALSE (rig.fx.loopPlaying);
+	EXPECT_FALSE (rig.fx.view ().loopSounds);
 }
 
 TEST (EngineAudio, TempoThatIsNotAPositiveNumberIsRefused)
@@ -475,10 +494,10 @@ TEST (EngineAudio, TempoThatIsNotAPositiveNumberIsRefused)
 		rig.overrideTempo = true;
 		rig.reportedTempo = tempo;
 		rig.renderUntil (rig.pos + 4410);
-		EXPECT_EQ (rig.fx.tempo, 120.0) << tempo;
-		EXPECT_EQ (rig.fx.beatLength, 22050.0) << tempo;
-		EXPECT_FALSE (rig.fx.lengthNeedsUpdate) << tempo;
-		EXPECT_TRUE (rig.fx.transportPlaying) << tempo;
+		EXPECT_EQ (rig.fx.view ().tempo, 120.0) << tempo;
+		EXPECT_EQ (rig.fx.view ().beatLength, 22050.0) << tempo;
+		EXPECT_FALSE (rig.fx.view ().lengthNeedsUpdate) << tempo;
+		EXPECT_TRUE (rig.fx.view ().transportPlaying) << tempo;
 		EXPECT_EQ (rig.outAt (rig.pos - 1), inputLeft (rig.pos - 1 - 22050)) << tempo;
 		// A one-bar loop restarted by the transport takes its length from the tempo in force.
 		rig.fx.setParameter (1, 0.0);
@@ -486,8 +505,8 @@ TEST (EngineAudio, TempoThatIsNotAPositiveNumberIsRefused)
 		rig.render (441);
 		rig.playing = true;
 		rig.render (441);
-		EXPECT_TRUE (rig.fx.loopPlaying) << tempo;
-		EXPECT_EQ (rig.fx.loopEnd, 88200.0) << tempo;
+		EXPECT_TRUE (rig.fx.view ().loopSounds) << tempo;
+		EXPECT_EQ (rig.fx.view ().loopEnd, 88200.0) << tempo;
 	}
 }
 
@@ -495,8 +514,9 @@ TEST (EngineAudio, ScopeRingCarriesTheOutputAndDropsTheNewestWhenFull)
 {
 	VampletFX fx;
 	fx.resume (44100, 1000);
-	fx.hostTime.playing = true;
-	fx.hostTime.ppqPosValid = true;
+	HostTimeInfo time;
+	time.playing = true;
+	time.ppqPosValid = true;
 	// Display byte: (left + right) / 2 * 127, truncated, saturated beyond full scale.
 	struct Case
 	{
@@ -515,8 +535,9 @@ TEST (EngineAudio, ScopeRingCarriesTheOutputAndDropsTheNewestWhenFull)
 		std::fill (inR.begin (), inR.end (), c.r);
 		for (int b = 0; b < 4; ++b, ++blocks)
 		{
-			fx.hostTime.ppqPos = blocks * 1000 / 22050.0;
-			fx.hostTime.samplePos = blocks * 1000;
+			time.ppqPos = blocks * 1000 / 22050.0;
+			time.samplePos = blocks * 1000;
+			fx.setHostTime (time);
 			fx.processDouble (in, out, 1000);
 		}
 	}
@@ -531,7 +552,8 @@ TEST (EngineAudio, ScopeRingHandsOverBetweenThreadsInOrder)
 {
 	VampletFX fx;
 	fx.resume (44100, 256);
-	fx.hostTime.playing = true;
+	HostTimeInfo time;
+	time.playing = true;
 	constexpr int kBlocks = 400;
 	std::atomic<bool> done {false};
 	std::thread reader ([&] {
@@ -560,17 +582,12 @@ TEST (EngineAudio, ScopeRingHandsOverBetweenThreadsInOrder)
 	for (int b = 0; b < kBlocks; ++b)
 	{
 		// Keep the ring from filling so no sample is dropped; the reader drains it meanwhile.
-		for (;;)
-		{
-			const int w = fx.scopeWriteIndex.load (std::memory_order_relaxed);
-			const int r = fx.scopeReadIndex.load (std::memory_order_acquire);
-			if ((r - w - 1 + VampletFX::kScopeSize) % VampletFX::kScopeSize >= 256)
-				break;
+		while (fx.scopeSpace () < 256)
 			std::this_thread::yield ();
-		}
 		for (int i = 0; i < 256; ++i, ++counter)
 			in[i] = ((counter % 101) + 0.5) / 127.0; // byte = counter % 101
-		fx.hostTime.samplePos = b * 256;
+		time.samplePos = b * 256;
+		fx.setHostTime (time);
 		fx.processDouble (ins, outs, 256);
 	}
 	done.store (true, std::memory_order_release);

@@ -47,18 +47,18 @@ void startLoop (LoopRig& rig, const EffectSetup& s, int block = 441)
 	rig.fx.setParameter (6, s.param);
 	rig.fx.setParameter (7, s.dryWet);
 	rig.fx.setParameter (0, 1.0);
-	while (!rig.fx.loopPlaying && rig.pos < 10 * rig.beat ())
+	while (!rig.fx.view ().loopSounds && rig.pos < 10 * rig.beat ())
 		rig.render (block);
-	ASSERT_TRUE (rig.fx.loopPlaying);
+	ASSERT_TRUE (rig.fx.view ().loopSounds);
 }
 
 float plainLeft (const LoopRig& rig, int64_t x)
 {
-	return rig.fx.loopBuffer[0][x];
+	return rig.fx.view ().loopBuffer[0][x];
 }
 float plainRight (const LoopRig& rig, int64_t x)
 {
-	return rig.fx.loopBuffer[1][x];
+	return rig.fx.view ().loopBuffer[1][x];
 }
 
 // The first whole pass that starts at least one loop length after the loop start (so the
@@ -178,10 +178,10 @@ TEST (EngineEffects, BitReducerPlaysDoubleSpeedAsOnePointNineNine)
 		rig.fx.setParameter (2, 1.0); // pitch ratio 2 (free pitch is on by default)
 		startLoop (rig, {kOneBar, c.fx, 0.5});
 		rig.renderUntil (rig.pos + 1000);
-		ASSERT_LT (rig.fx.playPosition, 80000.0); // no wrap in the next 100 samples
-		const double before = rig.fx.playPosition;
+		ASSERT_LT (rig.fx.view ().playPosition, 80000.0); // no wrap in the next 100 samples
+		const double before = rig.fx.view ().playPosition;
 		rig.render (100);
-		EXPECT_NEAR (rig.fx.playPosition - before, c.advance, 1e-6) << c.fx;
+		EXPECT_NEAR (rig.fx.view ().playPosition - before, c.advance, 1e-6) << c.fx;
 	}
 }
 
@@ -198,7 +198,13 @@ TEST (EngineEffects, AutopanPeriodsFromHalfABarToAThirtySecond)
 		EXPECT_EQ (fx.setAutopanRate (c.param), c.period) << c.param;
 	EXPECT_EQ (fx.setAutopanRate (1.3), 22050u); // off the table
 	EXPECT_EQ (fx.setAutopanRate (std::numeric_limits<double>::quiet_NaN ()), 22050u);
-	fx.beatLength = 4.0; // an eighth of this beat is half a sample: the period stays at one
+	// A tempo giving a beat of four samples: an eighth of it is half a sample, the period stays
+	// at one.
+	vamplet::HostTimeInfo time;
+	time.tempo = 60.0 * 44100.0 / 4.0;
+	fx.setHostTime (time);
+	fx.processDouble (nullptr, nullptr, 0);
+	ASSERT_EQ (fx.view ().beatLength, 4.0);
 	EXPECT_EQ (fx.setAutopanRate (1.0), 1u);
 }
 
@@ -267,13 +273,13 @@ TEST (EngineEffects, HipassControlTargets)
 		startLoop (rig, {kOneBar, VampletFX::kFxHipass, c.param});
 		rig.renderUntil (rig.pos + 44100); // the 60 ms and 80 ms smoothers settle
 		const VampletFX& fx = rig.fx;
-		EXPECT_NEAR (fx.cutoffSmoother.z, c.cutoff, 1e-4);
-		EXPECT_NEAR (fx.resonanceSmoother.z, c.resonance, 1e-4);
+		EXPECT_NEAR (fx.view ().cutoffSmoother.z, c.cutoff, 1e-4);
+		EXPECT_NEAR (fx.view ().resonanceSmoother.z, c.resonance, 1e-4);
 		// The filter's resonance feedback q = compensation(cutoff) * 0.89 * resonance used.
-		const float r = 1.0f - fx.cutoffSmoother.z;
+		const float r = 1.0f - fx.view ().cutoffSmoother.z;
 		const float compensation = (1.0f + 0.5f * r * (5.6f * r * r + (1.0f - r))) * 0.89f;
-		EXPECT_NEAR (fx.hipassLeft.q / compensation, c.resonanceUsed, 1e-4);
-		EXPECT_NEAR (fx.hipassRight.q / compensation, c.resonanceUsed, 1e-4);
+		EXPECT_NEAR (fx.view ().hipassLeft.q / compensation, c.resonanceUsed, 1e-4);
+		EXPECT_NEAR (fx.view ().hipassRight.q / compensation, c.resonanceUsed, 1e-4);
 	}
 }
 
@@ -292,8 +298,8 @@ TEST (EngineEffects, PhaserDepthAndRateFollowParam)
 		startLoop (rig, {kOneBeat, VampletFX::kFxPhaser, c.param});
 		const int64_t pass = settledPass (rig.pos, 22050);
 		rig.renderUntil (pass + 22050);
-		EXPECT_FLOAT_EQ (rig.fx.phaser.increment (), 6.28318f * c.rateHz / 44100.0f);
-		EXPECT_FLOAT_EQ (rig.fx.phaser.currentDepth (), static_cast<float> (c.param));
+		EXPECT_FLOAT_EQ (rig.fx.view ().phaser.increment (), 6.28318f * c.rateHz / 44100.0f);
+		EXPECT_FLOAT_EQ (rig.fx.view ().phaser.currentDepth (), static_cast<float> (c.param));
 		int unchanged = 0;
 		for (int64_t s = pass + kFade; s < pass + 22050; ++s)
 		{
@@ -326,7 +332,7 @@ TEST (EngineEffects, TimeExpandPlaysGrainsThatStepBackByHalf)
 	const int64_t start = rig.pos - 400; // the loop started at the first sample of that block
 	ASSERT_EQ (start % 4000, 0);
 	rig.renderUntil (start + 4000, 400);
-	EXPECT_DOUBLE_EQ (rig.fx.grains.position, 2000.0); // 4000 samples played, 2000 of material
+	EXPECT_DOUBLE_EQ (rig.fx.view ().grains.position, 2000.0); // 4000 samples played, 2000 of material
 	int64_t highest = 0;
 	for (int64_t n = kFade; n < 4000; ++n)
 	{
@@ -396,29 +402,29 @@ TEST (EngineEffects, DelayIsActiveOnlyWhileItsEffectRuns)
 {
 	LoopRig rig;
 	rig.renderUntil (4410);
-	EXPECT_FALSE (rig.fx.delay.isActive ()); // the dry path switches it off
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ()); // the dry path switches it off
 	rig.fx.setParameter (1, kOneBeat);
 	rig.fx.setParameter (4, 1.0);
 	rig.fx.setParameter (5, 1.0); // "Delay" chosen while the dry path runs
 	rig.renderUntil (30870);
-	EXPECT_FALSE (rig.fx.delay.isActive ());
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.fx.setParameter (0, 1.0);
 	rig.renderUntil (44100);
-	EXPECT_FALSE (rig.fx.delay.isActive ()); // still dry until the beat
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ()); // still dry until the beat
 	rig.render (1);                          // the first effect sample
-	EXPECT_TRUE (rig.fx.delay.isActive ());
+	EXPECT_TRUE (rig.fx.view ().delay.isActive ());
 
 	rig.render (440);
 	rig.fx.setParameter (5, 3.0 / 7); // another effect: off at once
-	EXPECT_FALSE (rig.fx.delay.isActive ());
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.render (441);
-	EXPECT_FALSE (rig.fx.delay.isActive ());
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.fx.setParameter (5, 1.0); // back to the delay: on again at the next loop sample
-	EXPECT_FALSE (rig.fx.delay.isActive ());
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.render (1);
-	EXPECT_TRUE (rig.fx.delay.isActive ());
+	EXPECT_TRUE (rig.fx.view ().delay.isActive ());
 	rig.fx.setParameter (4, 0.0); // the effect switch off
-	EXPECT_FALSE (rig.fx.delay.isActive ());
+	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 }
 
 TEST (EngineEffects, DelayFollowsTheTempo)
@@ -427,11 +433,11 @@ TEST (EngineEffects, DelayFollowsTheTempo)
 	LoopRig rig;
 	startLoop (rig, {kOneBar, VampletFX::kFxDelay, 0.75});
 	rig.render (441);
-	EXPECT_EQ (rig.fx.delay.getDelayTime (), 22050);
+	EXPECT_EQ (rig.fx.view ().delay.getDelayTime (), 22050);
 	rig.overrideTempo = true;
 	rig.reportedTempo = 140.0;
 	rig.render (441);
-	EXPECT_EQ (rig.fx.delay.getDelayTime (), 18900);
+	EXPECT_EQ (rig.fx.view ().delay.getDelayTime (), 18900);
 }
 
 TEST (EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers)
@@ -444,27 +450,29 @@ TEST (EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers)
 	const Case cases[] = {{44100.0, 441}, {48000.0, 480}, {96000.0, 960}};
 	for (const Case& c : cases)
 	{
-		VampletFX fx;
-		EXPECT_EQ (fx.gate.releaseCurve ().size (), 441u); // built for 44.1 kHz
-		for (int i = 0; i < 1000; ++i)
-			fx.gate.process (500.0 + i, 5.0); // past the threshold: closed
-		ASSERT_EQ (fx.gate.gain (), 0.0);
-		ASSERT_EQ (fx.gate.lastThreshold (), 5.0);
+		// A gated loop closed the gate (a quarter loop, "param" 0: open for a tenth of it).
+		LoopRig rig;
+		VampletFX& fx = rig.fx;
+		startLoop (rig, {kOneBeat, VampletFX::kFxGate, 0.0});
+		rig.render (5000);
+		EXPECT_EQ (fx.view ().gate.releaseCurve ().size (), 441u); // built for 44.1 kHz
+		ASSERT_EQ (fx.view ().gate.gain (), 0.0);
+		ASSERT_EQ (fx.view ().gate.lastThreshold (), 0.1f * kBeat);
 		fx.resume (c.rate, 256);
-		EXPECT_EQ (fx.gate.rate (), static_cast<int> (c.rate));
-		const std::vector<double>& curve = fx.gate.releaseCurve ();
+		EXPECT_EQ (fx.view ().gate.rate (), static_cast<int> (c.rate));
+		const std::vector<double>& curve = fx.view ().gate.releaseCurve ();
 		ASSERT_EQ (curve.size (), static_cast<size_t> (c.curveLength));
 		EXPECT_EQ (curve[0], 1.0);
 		EXPECT_DOUBLE_EQ (curve[c.curveLength / 4],
 		                  1.0 - std::sqrt ((c.curveLength / 4) / double (c.curveLength)));
-		EXPECT_EQ (fx.gate.gain (), 1.0);
-		EXPECT_EQ (fx.gate.lastThreshold (), 0.0);
-		EXPECT_EQ (fx.gate.glideLength (), c.curveLength); // 10 ms at the rate
-		EXPECT_FLOAT_EQ (fx.cutoffSmoother.a,
+		EXPECT_EQ (fx.view ().gate.gain (), 1.0);
+		EXPECT_EQ (fx.view ().gate.lastThreshold (), 0.0);
+		EXPECT_EQ (fx.view ().gate.glideLength (), c.curveLength); // 10 ms at the rate
+		EXPECT_FLOAT_EQ (fx.view ().cutoffSmoother.a,
 		                 std::exp (-6.2831855f / (0.06f * static_cast<float> (c.rate))));
-		EXPECT_FLOAT_EQ (fx.resonanceSmoother.a,
+		EXPECT_FLOAT_EQ (fx.view ().resonanceSmoother.a,
 		                 std::exp (-6.2831855f / (0.08f * static_cast<float> (c.rate))));
-		EXPECT_EQ (fx.cutoffSmoother.z, 0.0f);
+		EXPECT_EQ (fx.view ().cutoffSmoother.z, 0.0f);
 	}
 }
 
@@ -475,11 +483,10 @@ TEST (EngineEffects, ANonFiniteLoopSampleDoesNotSilenceAFeedbackEffectForGood)
 	{
 		SCOPED_TRACE (testing::Message () << "effect " << fx);
 		LoopRig rig;
+		rig.nonFiniteAt = 3000; // taken into the loop at index 3000
 		startLoop (rig, {kOneBar, fx, 0.5});
-		rig.renderUntil (88200 + 2000); // the first pass is in the loop buffer
-		rig.fx.loopBuffer[0][3000] = std::numeric_limits<float>::quiet_NaN ();
-		rig.fx.loopBuffer[1][3000] = std::numeric_limits<float>::infinity ();
 		rig.renderUntil (88200 + 40000);
+		ASSERT_FALSE (std::isfinite (rig.fx.view ().loopBuffer[0][3000]));
 		for (int64_t s = 88200 + 6000; s < 88200 + 40000; ++s)
 		{
 			ASSERT_TRUE (std::isfinite (rig.left[s])) << s;

@@ -64,8 +64,8 @@ void startBarLoop (LoopRig& rig, int64_t to)
 	rig.fx.setParameter (vamplet::kParamLoopSize, 0.0);
 	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.renderUntil (to);
-	ASSERT_TRUE (rig.fx.loopPlaying);
-	ASSERT_EQ (rig.fx.currentLength, kBar);
+	ASSERT_TRUE (rig.fx.view ().loopSounds);
+	ASSERT_EQ (rig.fx.view ().loopLength, kBar);
 }
 
 bool running (const vamplet::Crossfader2& fade)
@@ -199,10 +199,10 @@ TEST (EngineRecorder, ConstructionGivesTheTracksTheirControlsDefaults)
 	const double defaults[] = {0.0, 1.0, 0.5, 0.5};
 	for (int j = 0; j < 4; ++j)
 	{
-		const StepTrack& t = *fx.sequencer.getStepTrack (j);
+		const StepTrack& t = *fx.automation ().getStepTrack (j);
 		EXPECT_EQ (t.trackDefault, defaults[j]);
 		EXPECT_EQ (t.steps[7].value, defaults[j]);
-		EXPECT_EQ (fx.automationValue[j], defaults[j]);
+		EXPECT_EQ (fx.view ().automationValue[j], defaults[j]);
 		EXPECT_FALSE (t.enabled);
 	}
 }
@@ -240,12 +240,12 @@ TEST (EngineRecorder, DisabledTracksLeaveTheControlsInChargeAndHandChangesClearL
 	fx.copyStepSequencerFromData (recordOf (0.375));
 	fx.setParameter (vamplet::kParamPitch, 0.5);
 	rig.renderUntil (30000 + static_cast<int64_t> (kBar));
-	EXPECT_EQ (fx.automationValue[0], static_cast<double> (0.375f)); // the values still flow
-	EXPECT_EQ (fx.currentLength, kBar);
-	EXPECT_EQ (fx.loopEnd, kBar);
-	const double before = fx.playPosition;
+	EXPECT_EQ (fx.view ().automationValue[0], static_cast<double> (0.375f)); // the values still flow
+	EXPECT_EQ (fx.view ().loopLength, kBar);
+	EXPECT_EQ (fx.view ().loopEnd, kBar);
+	const double before = fx.view ().playPosition;
 	rig.render (10);
-	EXPECT_EQ (fx.playPosition, before + 10);
+	EXPECT_EQ (fx.view ().playPosition, before + 10);
 	EXPECT_EQ (fx.automatedDryWet (0.3f), 0.3f);
 	EXPECT_EQ (fx.automatedParam (0.7f), 0.7f);
 
@@ -265,8 +265,8 @@ TEST (EngineRecorder, DisabledTracksLeaveTheControlsInChargeAndHandChangesClearL
 		fx.setParameter (c.id, c.value);
 		for (int j = 0; j < 4; ++j)
 		{
-			EXPECT_EQ (fx.sequencer.tracks[j].loaded, j > c.track);
-			EXPECT_FALSE (fx.sequencer.tracks[j].enabled);
+			EXPECT_EQ (fx.automation ().tracks[j].loaded, j > c.track);
+			EXPECT_FALSE (fx.automation ().tracks[j].enabled);
 		}
 	}
 }
@@ -295,7 +295,7 @@ TEST (EngineRecorder, FirstHandChangeAfterLoadingKeepsTheTrackTheSecondReleasesI
 		for (auto& t : data.tracks)
 			t.enabled = true, t.empty = false;
 		fx.copyStepSequencerFromData (data);
-		StepTrack& track = fx.sequencer.tracks[c.track];
+		StepTrack& track = fx.automation ().tracks[c.track];
 		ASSERT_TRUE (track.enabled && track.loaded);
 
 		fx.setParameter (c.id, c.first);
@@ -308,7 +308,7 @@ TEST (EngineRecorder, FirstHandChangeAfterLoadingKeepsTheTrackTheSecondReleasesI
 		for (int j = 0; j < 4; ++j)
 			if (j != c.track)
 			{
-				EXPECT_TRUE (fx.sequencer.tracks[j].enabled && fx.sequencer.tracks[j].loaded) << j;
+				EXPECT_TRUE (fx.automation ().tracks[j].enabled && fx.automation ().tracks[j].loaded) << j;
 			}
 	}
 }
@@ -318,28 +318,28 @@ TEST (EngineRecorder, DataRoundTripRestoresValuesSpeedsAndFlags)
 	VampletFX a;
 	for (int j = 0; j < 4; ++j)
 	{
-		StepTrack& t = a.sequencer.tracks[j];
+		StepTrack& t = a.automation ().tracks[j];
 		for (int k = 0; k < 16; ++k)
 			t.setStepValue (k, (j * 16 + k) / 64.0);
 		t.setSpeed (1.0 + j * 0.5);
 		t.enabled = (j % 2) == 0;
 		t.empty = j == 3;
 	}
-	a.sequencer.play (1.3); // step 5 of the bar next at speed 1
+	a.automation ().play (1.3); // step 5 of the bar next at speed 1
 	a.setParameter (vamplet::kParamLoop, 1.0);
 	LoopSequencerData data;
 	a.copyStepSequencerToData (data);
 	EXPECT_EQ (data.loopId, 0);
 	EXPECT_TRUE (data.loopOn);
-	EXPECT_EQ (data.tracks[0].lastStep, a.sequencer.tracks[0].currentStep - 1);
+	EXPECT_EQ (data.tracks[0].lastStep, a.automation ().tracks[0].currentStep - 1);
 
 	VampletFX b;
 	b.copyStepSequencerFromData (data);
 	for (int j = 0; j < 4; ++j)
 	{
 		SCOPED_TRACE (j);
-		const StepTrack& s = a.sequencer.tracks[j];
-		const StepTrack& t = b.sequencer.tracks[j];
+		const StepTrack& s = a.automation ().tracks[j];
+		const StepTrack& t = b.automation ().tracks[j];
 		for (int k = 0; k < 16; ++k)
 			EXPECT_EQ (t.steps[k].value, s.steps[k].value);
 		EXPECT_EQ (t.speed, s.speed);
@@ -357,11 +357,11 @@ TEST (EngineRecorder, DataRoundTripRestoresValuesSpeedsAndFlags)
 	data.tracks[3].speed = -2.0;
 	VampletFX c;
 	c.copyStepSequencerFromData (data);
-	EXPECT_EQ (c.sequencer.tracks[1].steps[0].value, 1.0); // dry/wet default
-	EXPECT_EQ (c.sequencer.tracks[1].steps[1].value, 1.0);
-	EXPECT_EQ (c.sequencer.tracks[1].steps[2].value, 0.0);
-	EXPECT_EQ (c.sequencer.tracks[2].speed, 1.0);
-	EXPECT_EQ (c.sequencer.tracks[3].speed, 1.0);
+	EXPECT_EQ (c.automation ().tracks[1].steps[0].value, 1.0); // dry/wet default
+	EXPECT_EQ (c.automation ().tracks[1].steps[1].value, 1.0);
+	EXPECT_EQ (c.automation ().tracks[1].steps[2].value, 0.0);
+	EXPECT_EQ (c.automation ().tracks[2].speed, 1.0);
+	EXPECT_EQ (c.automation ().tracks[3].speed, 1.0);
 }
 
 TEST (EngineRecorder, RecallEnablesARecordedLoopSizeTrackAndClearingHandsTheLengthBack)
@@ -370,17 +370,17 @@ TEST (EngineRecorder, RecallEnablesARecordedLoopSizeTrackAndClearingHandsTheLeng
 	startBarLoop (rig, 30000);
 	VampletFX& fx = rig.fx;
 	fx.handleRecall (0.0);
-	EXPECT_FALSE (fx.sequencer.tracks[0].enabled); // nothing recorded
+	EXPECT_FALSE (fx.automation ().tracks[0].enabled); // nothing recorded
 
 	LoopSequencerData data = recordOf (0.375); // half a beat
 	data.tracks[0].empty = false;
 	fx.copyStepSequencerFromData (data);
 	fx.handleRecall (0.5);
-	EXPECT_FALSE (fx.sequencer.tracks[0].enabled);
+	EXPECT_FALSE (fx.automation ().tracks[0].enabled);
 	fx.handleRecall (0.0);
-	EXPECT_TRUE (fx.sequencer.tracks[0].enabled);
+	EXPECT_TRUE (fx.automation ().tracks[0].enabled);
 	rig.renderUntil (rig.pos + 6000); // a step falls within 5 513 samples
-	EXPECT_EQ (fx.currentLength, kBeat / 2);
+	EXPECT_EQ (fx.view ().loopLength, kBeat / 2);
 
 	data.tracks[0].enabled = true;
 	for (bool all : {false, true})
@@ -388,16 +388,16 @@ TEST (EngineRecorder, RecallEnablesARecordedLoopSizeTrackAndClearingHandsTheLeng
 		SCOPED_TRACE (all);
 		fx.copyStepSequencerFromData (data);
 		rig.renderUntil (rig.pos + 6000);
-		ASSERT_EQ (fx.currentLength, kBeat / 2);
-		fx.changePending = false;
+		ASSERT_EQ (fx.view ().loopLength, kBeat / 2);
+		ASSERT_FALSE (fx.view ().changeWaiting); // a length under a beat took effect at once
 		if (all)
 			fx.clearAllAutomation ();
 		else
 			fx.clearCurrentAutomation ();
-		EXPECT_FALSE (fx.sequencer.tracks[0].enabled);
-		EXPECT_EQ (fx.currentLength, kBar); // the slot's length again, changed at the next beat
-		EXPECT_TRUE (fx.changePending);
-		EXPECT_EQ (fx.sequencer.tracks[1].steps[3].value, all ? 1.0 : 0.375);
+		EXPECT_FALSE (fx.automation ().tracks[0].enabled);
+		EXPECT_EQ (fx.view ().loopLength, kBar); // the slot's length again, changed at the next beat
+		EXPECT_TRUE (fx.view ().changeWaiting);
+		EXPECT_EQ (fx.automation ().tracks[1].steps[3].value, all ? 1.0 : 0.375);
 	}
 }
 
@@ -425,22 +425,22 @@ TEST (EngineRecorder, LoopSizeTrackChangesTheLengthAtItsStep)
 
 		const int64_t due = static_cast<int64_t> (kBar) + 33075;
 		rig.renderUntil (due - 3);
-		ASSERT_EQ (fx.currentLength, kBar);
-		while (fx.currentLength == kBar && rig.pos < due + 3)
+		ASSERT_EQ (fx.view ().loopLength, kBar);
+		while (fx.view ().loopLength == kBar && rig.pos < due + 3)
 			rig.render (1);
 		const int64_t changedAt = rig.pos - 1;
 		EXPECT_LE (std::llabs (changedAt - due), 1);
-		EXPECT_EQ (fx.currentLength, c.length);
-		EXPECT_EQ (fx.loopEnd, c.length);
-		EXPECT_EQ (fx.changePending, c.onNextBeat);
+		EXPECT_EQ (fx.view ().loopLength, c.length);
+		EXPECT_EQ (fx.view ().loopEnd, c.length);
+		EXPECT_EQ (fx.view ().changeWaiting, c.onNextBeat);
 		// A position past the shorter end is folded into the loop, covered by a wrap fade.
-		EXPECT_LT (fx.playPosition, fx.loopEnd);
-		EXPECT_TRUE (running (fx.wrapFade));
+		EXPECT_LT (fx.view ().playPosition, fx.view ().loopEnd);
+		EXPECT_TRUE (running (fx.view ().wrapFade));
 
 		rig.renderUntil (static_cast<int64_t> (kBar + 2 * kBeat) + 1); // past the next beat
-		EXPECT_FALSE (fx.changePending);
-		EXPECT_LT (fx.playPosition, c.length);
-		EXPECT_EQ (fx.currentLength, c.length);
+		EXPECT_FALSE (fx.view ().changeWaiting);
+		EXPECT_LT (fx.view ().playPosition, c.length);
+		EXPECT_EQ (fx.view ().loopLength, c.length);
 	}
 }
 
@@ -454,13 +454,20 @@ TEST (EngineRecorder, EnabledLoopSizeTrackRestartsAPlayingLoopOnTheBarLineWithAW
 	{
 		SCOPED_TRACE (testing::Message () << c.enabled << c.loopOn);
 		LoopRig rig;
+		// The loop plays 5 000 samples ahead of the bar's phase: pitched up an octave for 5 000.
+		rig.fx.setParameter (vamplet::kParamLoopSize, 0.0);
+		rig.fx.setParameter (vamplet::kParamLoop, 1.0);
+		rig.renderUntil (10000);
+		rig.fx.setParameter (vamplet::kParamPitch, 1.0);
+		rig.renderUntil (15000);
+		rig.fx.setParameter (vamplet::kParamPitch, 0.5);
 		startBarLoop (rig, 30000);
 		VampletFX& fx = rig.fx;
 		if (!c.loopOn)
 		{
 			fx.setParameter (vamplet::kParamLoop, 0.0);
 			rig.renderUntil (50000);
-			ASSERT_FALSE (fx.loopPlaying);
+			ASSERT_FALSE (fx.view ().loopSounds);
 		}
 		LoopSequencerData data = recordOf (0.0); // one bar throughout
 		data.tracks[0].enabled = c.enabled;
@@ -468,20 +475,21 @@ TEST (EngineRecorder, EnabledLoopSizeTrackRestartsAPlayingLoopOnTheBarLineWithAW
 
 		const int64_t barLine = 2 * static_cast<int64_t> (kBar);
 		rig.renderUntil (barLine - 100);
-		fx.playPosition = 5000.0; // out of phase with the bar
-		fx.wrapFade.stop ();
+		const double before = fx.view ().playPosition;
+		ASSERT_EQ (before, c.loopOn ? 4900.0 : fx.view ().playPosition); // out of phase with the bar
+		ASSERT_FALSE (running (fx.view ().wrapFade));
 		rig.render (100);
 		rig.render (10); // the bar line and nine samples after it
 		if (c.restarts)
 		{
-			EXPECT_EQ (fx.playPosition, 10.0);
-			EXPECT_TRUE (running (fx.wrapFade));
-			EXPECT_EQ (fx.wrapFade.position, 10);
+			EXPECT_EQ (fx.view ().playPosition, 10.0);
+			EXPECT_TRUE (running (fx.view ().wrapFade));
+			EXPECT_EQ (fx.view ().wrapFade.position, 10);
 		}
 		else
 		{
-			EXPECT_EQ (fx.playPosition, c.loopOn ? 5110.0 : 5000.0);
-			EXPECT_FALSE (running (fx.wrapFade));
+			EXPECT_EQ (fx.view ().playPosition, c.loopOn ? before + 110.0 : before);
+			EXPECT_FALSE (running (fx.view ().wrapFade));
 		}
 	}
 }
@@ -510,9 +518,10 @@ TEST (EngineRecorder, PitchDryWetAndParamTracksReplaceTheirControls)
 	{
 		SCOPED_TRACE (freePitch);
 		fx.setParameter (vamplet::kParamFreePitch, freePitch);
-		fx.playPosition = 100.0;
+		const double before = fx.view ().playPosition;
+		ASSERT_LT (before + 20.0, fx.view ().loopEnd); // no wrap in the next ten samples
 		rig.render (10);
-		EXPECT_EQ (fx.playPosition, 100.0 + (freePitch != 0.0f ? 20.0 : 10.0));
+		EXPECT_EQ (fx.view ().playPosition, before + (freePitch != 0.0f ? 20.0 : 10.0));
 	}
 }
 
@@ -520,7 +529,7 @@ TEST (EngineRecorder, TransportDrivesTheSequencer)
 {
 	LoopRig rig (140.0);
 	rig.renderUntil (1000);
-	const StepTrack& t = rig.fx.sequencer.tracks[2];
+	const StepTrack& t = rig.fx.automation ().tracks[2];
 	EXPECT_DOUBLE_EQ (t.samplesPerBeat, 44100.0 * 60 / 140); // the host's tempo
 
 	// A jump of half a bar with the loop off moves the tracks to the new place in the bar.
@@ -531,10 +540,10 @@ TEST (EngineRecorder, TransportDrivesTheSequencer)
 
 	// The transport stops: every queue is emptied; it starts again: the tracks move to the
 	// song position.
-	rig.fx.sequencer.tracks[2].addStepMsg (&rig.fx.sequencer.tracks[2].steps[0]);
+	rig.fx.automation ().tracks[2].addStepMsg (&rig.fx.automation ().tracks[2].steps[0]);
 	rig.playing = false;
 	rig.render (64);
-	for (const StepTrack& track : rig.fx.sequencer.tracks)
+	for (const StepTrack& track : rig.fx.automation ().tracks)
 		EXPECT_EQ (track.fifoCount, 0);
 	rig.pos = static_cast<int64_t> (3 * rig.beat ()) + 10;
 	rig.playing = true;
@@ -548,7 +557,7 @@ TEST (EngineRecorder, TransportDrivesTheSequencer)
 	cycle.renderUntil (static_cast<int64_t> (6 * kBeat));
 	cycle.pos = 0;
 	cycle.render (64);
-	EXPECT_NEAR (cycle.fx.sequencer.tracks[0].trackPosition, 64 / kBeat, 1e-9);
+	EXPECT_NEAR (cycle.fx.automation ().tracks[0].trackPosition, 64 / kBeat, 1e-9);
 }
 
 TEST (EngineRecorder, DryWetTrackSetsTheEffectMix)

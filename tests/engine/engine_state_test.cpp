@@ -5,10 +5,12 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <limits>
 #include <vector>
 
 #include "engine/vampletfx.h"
+#include "loop_rig.h"
 
 using vamplet::VampletFX;
 
@@ -62,29 +64,34 @@ TEST (EngineState, EffectNumberIsSevenTimesValueTruncated)
 {
 	VampletFX fx;
 	fx.setParameter (5, 3.0 / 7);
-	EXPECT_EQ (fx.slot.fxId, 3);
+	EXPECT_EQ (fx.view ().slot.fxId, 3);
 	EXPECT_FLOAT_EQ (fx.getParameter (5), 3.0f / 7);
 	fx.setParameter (5, 1.0);
-	EXPECT_EQ (fx.slot.fxId, 7);
+	EXPECT_EQ (fx.view ().slot.fxId, 7);
 	for (int k = 0; k <= 7; ++k)
 	{
 		fx.setParameter (5, k / 7.0);
-		EXPECT_EQ (fx.slot.fxId, k) << "k=" << k;
+		EXPECT_EQ (fx.view ().slot.fxId, k) << "k=" << k;
 	}
 	// A value selecting the same effect changes nothing, not even the stored value.
 	fx.setParameter (5, 0.0);
 	fx.setParameter (5, 0.1);
-	EXPECT_EQ (fx.slot.fxId, 0);
+	EXPECT_EQ (fx.view ().slot.fxId, 0);
 	EXPECT_EQ (fx.getParameter (5), 0.0);
 }
 
 TEST (EngineState, EffectChangeOfPlayingSlotWaitsForTheBeat)
 {
-	VampletFX fx;
-	fx.setParameter (0, 1.0); // currentLoop becomes the slot
-	fx.setParameter (5, 2.0 / 7);
-	EXPECT_TRUE (fx.changePending);
-	EXPECT_TRUE (fx.fxChangeFadePending);
+	// The rest of the change waits for the beat; what the effect does is heard at once, under the
+	// change fade.
+	vamplet::test::LoopRig rig;
+	rig.fx.setParameter (0, 1.0); // the slot becomes the loop in play
+	rig.renderUntil (30000);
+	ASSERT_TRUE (rig.fx.view ().loopSounds);
+	ASSERT_FALSE (rig.fx.view ().changeWaiting);
+	rig.fx.setParameter (5, 2.0 / 7);
+	EXPECT_TRUE (rig.fx.view ().changeWaiting);
+	EXPECT_EQ (rig.fx.view ().changeFade.position, 0);
 }
 
 TEST (EngineState, PitchRatioSpansAnOctaveEitherWay)
@@ -100,13 +107,13 @@ TEST (EngineState, PitchRatioSpansAnOctaveEitherWay)
 	{
 		VampletFX fx;
 		fx.setParameter (2, c.value);
-		EXPECT_NEAR (fx.slot.pitchRatio, c.ratio, 1e-6) << "value " << c.value;
-		EXPECT_EQ (fx.slot.pitchRatio, static_cast<double> (static_cast<float> (fx.slot.pitchRatio)));
+		EXPECT_NEAR (fx.view ().slot.pitchRatio, c.ratio, 1e-6) << "value " << c.value;
+		EXPECT_EQ (fx.view ().slot.pitchRatio, static_cast<double> (static_cast<float> (fx.view ().slot.pitchRatio)));
 	}
 	VampletFX fx;
 	fx.setParameter (0, 1.0);
 	fx.setParameter (2, 1.0);
-	EXPECT_EQ (fx.playSpeed, 2.0); // the slot in play follows at once
+	EXPECT_EQ (fx.view ().playSpeed, 2.0); // the slot in play follows at once
 }
 
 TEST (EngineState, LoopSizeTableAtBeatLength22050)
@@ -121,32 +128,43 @@ TEST (EngineState, LoopSizeTableAtBeatLength22050)
 	for (const auto& c : cases)
 	{
 		VampletFX fx;
-		ASSERT_EQ (fx.beatLength, 22050.0);
+		ASSERT_EQ (fx.view ().beatLength, 22050.0);
 		fx.setParameter (1, c.value);
-		EXPECT_EQ (fx.slot.length, c.length) << "value " << c.value;
+		EXPECT_EQ (fx.view ().slot.length, c.length) << "value " << c.value;
 		// adjustLoopSize recomputes from the stored single-precision value and lands on the same row.
-		fx.slot.length = 0;
-		fx.lengthNeedsUpdate = true;
+		// A tempo of 60 (a beat of 44 100) leaves the length until adjustLoopSize doubles it.
+		vamplet::HostTimeInfo time;
+		fx.setHostTime (time);
+		fx.processDouble (nullptr, nullptr, 0); // the first transport values adjust the length
+		time.tempo = 60.0;
+		fx.setHostTime (time);
+		fx.processDouble (nullptr, nullptr, 0);
+		ASSERT_TRUE (fx.view ().lengthNeedsUpdate);
+		ASSERT_EQ (fx.view ().slot.length, c.length);
 		fx.adjustLoopSize ();
-		EXPECT_EQ (fx.slot.length, c.length) << "value " << c.value;
-		EXPECT_FALSE (fx.lengthNeedsUpdate);
+		EXPECT_EQ (fx.view ().slot.length, 2 * c.length) << "value " << c.value;
+		EXPECT_FALSE (fx.view ().lengthNeedsUpdate);
 	}
 	VampletFX fx;
-	fx.setSyncValue (&fx.slot, 1.3); // off the table: unchanged
-	EXPECT_EQ (fx.slot.length, 22050.0);
+	vamplet::Loop record = fx.view ().slot;
+	fx.setSyncValue (&record, 1.3); // off the table: unchanged
+	EXPECT_EQ (record.length, 22050.0);
 	fx.setSyncValue (nullptr, 0.0); // no record: nothing
 }
 
 TEST (EngineState, SizeChangeOfPlayingLoopRequestsAChange)
 {
-	VampletFX fx;
+	vamplet::test::LoopRig rig;
+	VampletFX& fx = rig.fx;
+	fx.setParameter (1, 0.4);
 	fx.setParameter (0, 1.0);
-	fx.loopPlaying = true;
-	fx.setParameter (1, 0.4); // same length as the default record: nothing to change
-	EXPECT_FALSE (fx.changePending);
+	rig.renderUntil (30000);
+	ASSERT_TRUE (fx.view ().loopSounds);
+	fx.setParameter (1, 0.4); // the length in play: nothing to change
+	EXPECT_FALSE (fx.view ().changeWaiting);
 	fx.setParameter (1, 0.2);
-	EXPECT_EQ (fx.currentLength, 44100.0);
-	EXPECT_TRUE (fx.changePending);
+	EXPECT_EQ (fx.view ().loopLength, 44100.0);
+	EXPECT_TRUE (fx.view ().changeWaiting);
 }
 
 TEST (EngineState, SwitchAndStoredParameters)
@@ -211,9 +229,9 @@ TEST (EngineState, OutOfRangeValuesAreClampedAndNaNHandled)
 	}
 	VampletFX fx;
 	fx.setParameter (1, 5.0); // clamped to 1.0: a thirty-second, not "off the table"
-	EXPECT_EQ (fx.slot.length, 2756.25);
+	EXPECT_EQ (fx.view ().slot.length, 2756.25);
 	fx.setParameter (2, kNaN);
-	EXPECT_EQ (fx.slot.pitchRatio, 1.0);
+	EXPECT_EQ (fx.view ().slot.pitchRatio, 1.0);
 	// Whatever arrives, the chunk stays finite.
 	for (double v : chunkValues (fx))
 		EXPECT_TRUE (std::isfinite (v));
@@ -320,80 +338,114 @@ TEST (EngineState, ChunkRoundTripsThroughParseAndApply)
 	VampletFX b;
 	b.applyChunkValues (values, count);
 	EXPECT_EQ (chunkValues (a), chunkValues (b));
-	EXPECT_EQ (b.slot.fxId, 5);
-	EXPECT_EQ (b.slot.length, 11025.0);
+	EXPECT_EQ (b.view ().slot.fxId, 5);
+	EXPECT_EQ (b.view ().slot.length, 11025.0);
 }
 
 TEST (EngineState, ResumeAllocatesOnceAndReplacesConversionBuffersOnNewBlockSize)
 {
 	VampletFX fx;
-	EXPECT_EQ (fx.floatInputBuffers[0], nullptr);
+	EXPECT_EQ (fx.view ().conversionInput, nullptr);
 	fx.resume (44100, 256);
-	ASSERT_NE (fx.captureBuffer[0], nullptr);
-	ASSERT_NE (fx.loopBuffer[1], nullptr);
-	EXPECT_EQ (fx.captureLength, 576002); // a bar at 20 BPM and 48 kHz, and two samples
-	EXPECT_EQ (fx.loopBufferLength, 576002);
-	EXPECT_EQ (fx.captureBuffer[1][576001], 0.0f);
-	fx.captureBuffer[0][123] = 0.5f;
-	fx.loopBuffer[1][456] = -0.5f;
-	float* capture = fx.captureBuffer[0];
-	float* loop = fx.loopBuffer[0];
-	double* conversion = fx.floatInputBuffers[0];
+	ASSERT_NE (fx.view ().captureBuffer[0], nullptr);
+	ASSERT_NE (fx.view ().loopBuffer[1], nullptr);
+	EXPECT_EQ (fx.view ().captureLength, 576002); // a bar at 20 BPM and 48 kHz, and two samples
+	EXPECT_EQ (fx.view ().loopBufferLength, 576002);
+	EXPECT_EQ (fx.view ().captureBuffer[1][576001], 0.0f);
+	// One sample captured and taken live into a loop started on the first beat.
+	vamplet::HostTimeInfo time;
+	time.playing = time.ppqPosValid = time.tempoValid = true;
+	fx.setHostTime (time);
+	fx.setParameter (0, 1.0);
+	double left = 0.5, right = -0.5, sink[2];
+	double* in[2] = {&left, &right};
+	double* out[2] = {&sink[0], &sink[1]};
+	fx.processDouble (in, out, 1);
+	ASSERT_EQ (fx.view ().captureBuffer[0][0], 0.5f);
+	ASSERT_EQ (fx.view ().loopBuffer[1][0], -0.5f);
+	const float* capture = fx.view ().captureBuffer[0];
+	const float* loop = fx.view ().loopBuffer[0];
+	const double* conversion = fx.view ().conversionInput;
 
 	fx.resume (48000, 256);
-	EXPECT_EQ (fx.floatInputBuffers[0], conversion);
-	EXPECT_EQ (fx.sampleRate, 48000.0);
+	EXPECT_EQ (fx.view ().conversionInput, conversion);
+	EXPECT_EQ (fx.view ().sampleRate, 48000.0);
 	fx.setBlockSize (256);
-	EXPECT_EQ (fx.floatInputBuffers[0], conversion);
+	EXPECT_EQ (fx.view ().conversionInput, conversion);
 	fx.setBlockSize (512);
-	EXPECT_NE (fx.floatInputBuffers[0], conversion);
-	EXPECT_EQ (fx.blockSize, 512);
-	EXPECT_EQ (fx.captureBuffer[0], capture);
-	EXPECT_EQ (fx.loopBuffer[0], loop);
-	EXPECT_EQ (fx.captureBuffer[0][123], 0.5f);
-	EXPECT_EQ (fx.loopBuffer[1][456], -0.5f);
+	EXPECT_NE (fx.view ().conversionInput, conversion);
+	EXPECT_EQ (fx.maxBlockSize (), 512);
+	EXPECT_EQ (fx.view ().captureBuffer[0], capture);
+	EXPECT_EQ (fx.view ().loopBuffer[0], loop);
+	EXPECT_EQ (fx.view ().captureBuffer[0][0], 0.5f);
+	EXPECT_EQ (fx.view ().loopBuffer[1][0], -0.5f);
 }
 
 TEST (EngineState, LoopSwitchWithTransportStopped)
 {
-	VampletFX fx;
+	vamplet::test::LoopRig rig;
+	VampletFX& fx = rig.fx;
+	rig.playing = false;
+	rig.render (256);
 	fx.setParameter (1, 0.4);
 	fx.setParameter (0, 1.0);
-	EXPECT_TRUE (fx.slot.active);
-	EXPECT_EQ (fx.currentLoop, &fx.slot);
-	EXPECT_EQ (fx.currentLength, 22050.0);
-	EXPECT_TRUE (fx.startPending);
-	fx.loopPlaying = true;
+	EXPECT_TRUE (fx.view ().slot.active);
+	EXPECT_TRUE (fx.view ().slotInPlay);
+	EXPECT_EQ (fx.view ().loopLength, 22050.0);
+	EXPECT_TRUE (fx.view ().loopState == vamplet::LoopState::kArmed);
+	// A loop that played when the transport stopped waits armed; switched off, it is idle at once.
+	rig.playing = true;
+	rig.renderUntil (30000);
+	ASSERT_TRUE (fx.view ().loopSounds);
+	rig.playing = false;
+	rig.render (256);
 	fx.setParameter (0, 0.0);
-	EXPECT_FALSE (fx.slot.active);
-	EXPECT_FALSE (fx.startPending);
-	EXPECT_FALSE (fx.loopPlaying); // stopped at once: no beat to wait for
-	EXPECT_FALSE (fx.stopRequested);
+	EXPECT_FALSE (fx.view ().slot.active);
+	EXPECT_TRUE (fx.view ().loopState == vamplet::LoopState::kIdle); // no beat to wait for
+	EXPECT_FALSE (fx.view ().loopSounds);
 	EXPECT_EQ (fx.getParameter (0), 0.0);
 
-	// A loop shorter than the wrap fade (441 samples) is doubled until the fade fits.
-	fx.beatLength = 2000.0;
+	// A loop shorter than the wrap fade (441 samples) is doubled until the fade fits: a tempo
+	// giving a beat of 2 000 samples.
+	rig.bpm = 60.0 * 44100.0 / 2000.0;
+	rig.render (256);
+	ASSERT_EQ (fx.view ().beatLength, 2000.0);
 	fx.setParameter (1, 1.0); // 250 samples
 	fx.setParameter (0, 1.0);
-	EXPECT_EQ (fx.slot.length, 250.0);
-	EXPECT_EQ (fx.currentLength, 500.0);
+	EXPECT_EQ (fx.view ().slot.length, 250.0);
+	EXPECT_EQ (fx.view ().loopLength, 500.0);
 }
 
 TEST (EngineState, ReadScopeCopiesInOrderAcrossTheRingEnd)
 {
+	// The ring read up to three bytes before its end, then six display bytes 10..15 written.
 	VampletFX fx;
+	fx.resume (44100, 256);
 	const int start = VampletFX::kScopeSize - 3;
+	std::vector<double> in (256), sink (256);
+	double* ins[2] = {in.data (), in.data ()};
+	double* outs[2] = {sink.data (), sink.data ()};
+	std::vector<int8_t> drained (VampletFX::kScopeSize);
+	for (int done = 0; done < start;)
+	{
+		const int n = std::min (256, start - done);
+		fx.processDouble (ins, outs, n); // transport stopped: silence
+		done += n;
+		fx.readScope (drained.data (), VampletFX::kScopeSize);
+	}
+	vamplet::HostTimeInfo time;
+	time.playing = time.ppqPosValid = true;
+	fx.setHostTime (time);
 	for (int i = 0; i < 6; ++i)
-		fx.scopeBuffer[(start + i) % VampletFX::kScopeSize] = static_cast<int8_t> (10 + i);
-	fx.scopeReadIndex = start;
-	fx.scopeWriteIndex = 3;
+		in[i] = (10 + i + 0.5) / 127.0;
+	fx.processDouble (ins, outs, 6);
 	int8_t out[16] = {};
 	EXPECT_EQ (fx.readScope (out, 4), 4); // capacity limits the copy
 	EXPECT_EQ (fx.readScope (out + 4, 16), 2);
 	for (int i = 0; i < 6; ++i)
 		EXPECT_EQ (out[i], 10 + i);
-	EXPECT_EQ (fx.scopeReadIndex.load (), 3);
 	EXPECT_EQ (fx.readScope (out, 16), 0);
+	EXPECT_EQ (fx.scopeSpace (), VampletFX::kScopeSize - 1); // read up to where it was written
 }
 
 TEST (EngineState, BuffersHoldABarAtTwentyBeatsPerMinuteAtTheirRate)
@@ -406,24 +458,26 @@ TEST (EngineState, BuffersHoldABarAtTwentyBeatsPerMinuteAtTheirRate)
 	{
 		VampletFX fx;
 		fx.resume (c[0], 256);
-		EXPECT_EQ (fx.captureLength, c[1]) << c[0];
-		EXPECT_EQ (fx.loopBufferLength, c[1]) << c[0];
+		EXPECT_EQ (fx.view ().captureLength, c[1]) << c[0];
+		EXPECT_EQ (fx.view ().loopBufferLength, c[1]) << c[0];
 	}
 	// A one-bar loop at 20 BPM and 192 kHz fits whole; at 19 BPM it is halved.
 	for (double bpm : {20.0, 19.0})
 	{
 		VampletFX fx;
 		fx.resume (192000, 256);
-		fx.hostTime.playing = true;
-		fx.hostTime.tempo = bpm;
-		fx.hostTime.sampleRate = 192000;
+		vamplet::HostTimeInfo time;
+		time.playing = true;
+		time.tempo = bpm;
+		time.sampleRate = 192000;
+		fx.setHostTime (time);
 		fx.setParameter (1, 0.0);
 		std::vector<float> l (256), r (256);
 		float* io[2] = {l.data (), r.data ()};
 		fx.process (io, io, 256);
 		fx.setParameter (0, 1.0);
 		fx.process (io, io, 256);
-		ASSERT_TRUE (fx.loopPlaying) << bpm;
-		EXPECT_EQ (fx.loopEnd, bpm == 20.0 ? 2304000.0 : 4 * 192000 * 60 / 19.0 / 2) << bpm;
+		ASSERT_TRUE (fx.view ().loopSounds) << bpm;
+		EXPECT_EQ (fx.view ().loopEnd, bpm == 20.0 ? 2304000.0 : 4 * 192000 * 60 / 19.0 / 2) << bpm;
 	}
 }

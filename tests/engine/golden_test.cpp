@@ -354,7 +354,7 @@ std::vector<std::string> renderAutomation ()
 		for (int64_t done = 0; done < frames;)
 		{
 			const int n = static_cast<int> (std::min<int64_t> (kBlock, frames - done));
-			vamplet::HostTimeInfo& h = fx.hostTime;
+			vamplet::HostTimeInfo h;
 			h.timeInfoValid = true;
 			h.playing = true;
 			h.tempoValid = true;
@@ -367,6 +367,7 @@ std::vector<std::string> renderAutomation ()
 			h.cycleActive = part.cycle;
 			h.cycleStartPos = cycleStart;
 			h.cycleEndPos = cycleEnd;
+			fx.setHostTime (h);
 			for (int i = 0; i < n; ++i)
 				signal (input + i, inL[i], inR[i]);
 			float* in[2] = {inL.data (), inR.data ()};

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "engine/vampletfx.h"
@@ -33,10 +34,10 @@ public:
 
 	double beat () const { return 60.0 * kRate / bpm; }
 
-	// Renders one block at the current song position, then advances it by n.
-	void render (int n)
+	// Hands the engine the host's transport at the current song position.
+	void setHostTime ()
 	{
-		HostTimeInfo& t = fx.hostTime;
+		HostTimeInfo t;
 		t.timeInfoValid = true;
 		t.playing = playing;
 		t.tempoValid = true;
@@ -49,6 +50,13 @@ public:
 		t.cycleActive = cycle;
 		t.cycleStartPos = cycleStartPpq;
 		t.cycleEndPos = cycleEndPpq;
+		fx.setHostTime (t);
+	}
+
+	// Renders one block at the current song position, then advances it by n.
+	void render (int n)
+	{
+		setHostTime ();
 		inL.assign (n, 0.0f);
 		inR.assign (n, 0.0f);
 		outL.assign (n, 0.0f);
@@ -57,6 +65,11 @@ public:
 		{
 			inL[i] = inputLeft (pos + i);
 			inR[i] = inputRight (pos + i);
+			if (pos + i == nonFiniteAt)
+			{
+				inL[i] = std::numeric_limits<float>::quiet_NaN ();
+				inR[i] = std::numeric_limits<float>::infinity ();
+			}
 		}
 		float* in[2] = {inL.data (), inR.data ()};
 		float* out[2] = {outL.data (), outR.data ()};
@@ -98,6 +111,7 @@ public:
 	double reportedTempo = 0.0;
 	double cycleStartPpq = 0.0;
 	double cycleEndPpq = 0.0;
+	int64_t nonFiniteAt = -1; // the input at this song sample is not a number (left), infinite (right)
 	std::vector<float> inL, inR, outL, outR; // the last block
 	std::vector<float> left, right;          // every output sample rendered
 	std::vector<int64_t> songSample;         // the song position of each of them

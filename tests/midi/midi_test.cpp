@@ -14,9 +14,9 @@ namespace {
 
 std::vector<vamplet::NoteRecord> drain (VampletFX& engine)
 {
-	engine.pendingNotes.takePendingFlag ();
+	engine.notes ().takePendingFlag ();
 	unsigned char bytes[vamplet::NoteList::kBytes];
-	const int n = engine.pendingNotes.take (bytes, sizeof (bytes));
+	const int n = engine.notes ().take (bytes, sizeof (bytes));
 	std::vector<vamplet::NoteRecord> records (n / 16);
 	std::memcpy (records.data (), bytes, n);
 	return records;
@@ -38,9 +38,9 @@ TEST (MidiTriggering, DefaultTableDrivesTheLoopSwitchWithNote36)
 	EXPECT_EQ (engine.getParameter (0), 0.0);
 	engine.endProcessMIDI ();
 
-	EXPECT_TRUE (engine.pendingNotes.isPending ());
+	EXPECT_TRUE (engine.notes ().isPending ());
 	auto notes = drain (engine);
-	EXPECT_FALSE (engine.pendingNotes.isPending ());
+	EXPECT_FALSE (engine.notes ().isPending ());
 	ASSERT_EQ (notes.size (), 4u);
 	const int expected[4][4] = {{1, 38, 0, 100}, {1, 36, 5, 0}, {2, 36, 9, 64}, {1, 200, 11, 100}};
 	for (int i = 0; i < 4; ++i)
@@ -55,22 +55,22 @@ TEST (MidiTriggering, DefaultTableDrivesTheLoopSwitchWithNote36)
 TEST (MidiTriggering, LearnClearAndResetMarkWhatTheyChangeForTheFile)
 {
 	VampletFX engine;
-	EXPECT_FALSE (engine.midiAssign.anyChanged ());
+	EXPECT_FALSE (engine.assignTable ().anyChanged ());
 	engine.setSampleIdToAssign (0);
 	engine.noteOn (72, 100, 0);
-	EXPECT_EQ (engine.midiAssign.slot[72], 0);
-	EXPECT_TRUE (engine.midiAssign.changed[72]);
+	EXPECT_EQ (engine.assignTable ().slot[72], 0);
+	EXPECT_TRUE (engine.assignTable ().changed[72]);
 	engine.clearMidiAssign (0);
 	for (int note : {36, 72})
 	{
-		EXPECT_EQ (engine.midiAssign.slot[note], -1) << note;
-		EXPECT_TRUE (engine.midiAssign.changed[note]) << note;
+		EXPECT_EQ (engine.assignTable ().slot[note], -1) << note;
+		EXPECT_TRUE (engine.assignTable ().changed[note]) << note;
 	}
-	EXPECT_FALSE (engine.midiAssign.changed[38]) << "slot 1 was not cleared";
+	EXPECT_FALSE (engine.assignTable ().changed[38]) << "slot 1 was not cleared";
 	engine.resetMidiAssign (0);
-	EXPECT_EQ (engine.midiAssign.slot[36], 0);
-	EXPECT_EQ (engine.midiAssign.slot[72], -1);
-	for (bool c : engine.midiAssign.changed)
+	EXPECT_EQ (engine.assignTable ().slot[36], 0);
+	EXPECT_EQ (engine.assignTable ().slot[72], -1);
+	for (bool c : engine.assignTable ().changed)
 		EXPECT_TRUE (c);
 }
 
@@ -81,7 +81,7 @@ TEST (MidiTriggering, AFullNoteListKeepsTheOldestAndCountsTheDropped)
 	for (int i = 0; i < 130; ++i)
 		engine.noteOn (i % 128, 1, i);
 	engine.endProcessMIDI ();
-	EXPECT_EQ (engine.pendingNotes.droppedCount (), 2u);
+	EXPECT_EQ (engine.notes ().droppedCount (), 2u);
 	auto notes = drain (engine);
 	ASSERT_EQ (notes.size (), 128u);
 	for (int i = 0; i < 128; ++i)
@@ -92,7 +92,7 @@ TEST (MidiTriggering, AFullNoteListKeepsTheOldestAndCountsTheDropped)
 	for (int i = 0; i < 128; ++i)
 		engine.noteOn (50, 1, i);
 	engine.endProcessMIDI ();
-	EXPECT_TRUE (engine.pendingNotes.isPending ());
+	EXPECT_TRUE (engine.notes ().isPending ());
 	EXPECT_EQ (drain (engine).size (), 128u);
-	EXPECT_EQ (engine.pendingNotes.droppedCount (), 2u);
+	EXPECT_EQ (engine.notes ().droppedCount (), 2u);
 }

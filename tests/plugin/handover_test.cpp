@@ -199,7 +199,7 @@ TEST_F (Handover, AFloodOfNotesKeepsTheOldestInOrderAndCountsTheRest)
 		ASSERT_GT (order, last) << "a note out of order or sent twice";
 		last = order;
 	}
-	const uint32_t dropped = engine->pendingNotes.droppedCount ();
+	const uint32_t dropped = engine->notes ().droppedCount ();
 	EXPECT_GT (dropped, 0u);
 	EXPECT_EQ (notes.size () + dropped, size_t (kFloodBlocks) * kNotesPerBlock);
 }

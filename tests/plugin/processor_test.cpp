@@ -90,13 +90,35 @@ TEST_F (Processor, NoteVelocitiesAreTruncatedAndNotesReachTheTimer)
 
 TEST_F (Processor, ScopeBytesThatWrapArriveInOrderInOneMessage)
 {
-	// Play the audio thread's part: 484 display bytes that run over the end of the ring.
+	// The audio thread's part through the engine: silence up to 384 bytes before the end of the
+	// ring (drained by a tick), then 484 samples whose display bytes run over its end.
+	activate ();
 	const int start = vamplet::VampletFX::kScopeSize - 384;
-	engine->scopeReadIndex.store (start);
-	engine->scopeWriteIndex.store (start);
-	for (int i = 0; i < 484; ++i)
-		engine->scopeBuffer[(start + i) % vamplet::VampletFX::kScopeSize] = int8_t (i % 100);
-	engine->scopeWriteIndex.store (100);
+	std::vector<float> left (256), right (256);
+	float* in[2] = {left.data (), right.data ()};
+	float* out[2] = {left.data (), right.data ()};
+	engine->setChannels (2, 2);
+	for (int done = 0; done < start;)
+	{
+		const int n = std::min (256, start - done);
+		std::fill (left.begin (), left.end (), 0.0f);
+		std::fill (right.begin (), right.end (), 0.0f);
+		engine->process (in, out, n);
+		done += n;
+	}
+	tick ();
+	peer->received.clear ();
+	vamplet::HostTimeInfo playing;
+	playing.playing = playing.ppqPosValid = playing.tempoValid = true;
+	engine->setHostTime (playing);
+	for (int done = 0; done < 484;)
+	{
+		const int n = std::min (256, 484 - done);
+		for (int i = 0; i < n; ++i)
+			left[i] = right[i] = static_cast<float> (((done + i) % 100 + 0.5) / 127.0);
+		engine->process (in, out, n);
+		done += n;
+	}
 	tick ();
 	ASSERT_FALSE (peer->received.empty ());
 	const auto& scope = peer->received.back ();
@@ -207,8 +229,8 @@ TEST_F (Processor, ZeroLengthBlocksStillTakeTheTransport)
 	Block empty (2, 2, 0);
 	empty.data.processContext = &context;
 	ASSERT_EQ (processor->process (empty.data), kResultOk);
-	EXPECT_TRUE (engine->transportPlaying);
-	EXPECT_DOUBLE_EQ (engine->tempo, 90.0);
+	EXPECT_TRUE (engine->view ().transportPlaying);
+	EXPECT_DOUBLE_EQ (engine->view ().tempo, 90.0);
 }
 
 TEST_F (Processor, OutputsWithoutASourceAreSilent)

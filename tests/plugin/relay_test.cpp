@@ -212,7 +212,7 @@ TEST_F (Relay, ProcessorHandsTheEngineTheHostTransport)
 		ProcessData data {};
 		data.processContext = &ctx;
 		p.processor->processVstTimeInfo (data);
-		const auto& t = p.engine->hostTime;
+		const auto& t = p.processor->blockTime ();
 		EXPECT_DOUBLE_EQ (t.tempo, c.expectTempo);
 		EXPECT_DOUBLE_EQ (t.samplesPerBeat, c.expectSamplesPerBeat);
 		EXPECT_TRUE (t.playing && t.cycleActive && t.timeInfoValid);
