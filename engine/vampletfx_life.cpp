@@ -271,6 +271,7 @@ void VampletFX::changeLoop ()
 	const int64_t r = phase % length; // truncating remainder
 	if (currentLength > loopEnd)
 		grains.position = static_cast<double> ((phase / 2) % length);
+	const double oldEnd = loopEnd;
 	loopEnd = currentLength;
 	if (currentLoop)
 	{
@@ -290,11 +291,13 @@ void VampletFX::changeLoop ()
 	}
 	if (loopState != LoopState::kStopping)
 		loopState = takeComplete () ? LoopState::kLooping : LoopState::kLive;
-	// Re-derive the play position from the bar grid.
+	// Re-derive the play position from the bar grid. A forward play head standing exactly at the
+	// old loop end is at the grid's start already: the wrap, with its own fade, takes it there.
 	const double old = playPosition;
-	playPosition = static_cast<double> (r);
-	if (old != playPosition)
+	const bool atWrap = !reverseActive && old >= oldEnd && old - oldEnd == static_cast<double> (r);
+	if (old != static_cast<double> (r) && !atWrap)
 	{
+		playPosition = static_cast<double> (r);
 		wrapFade.stop ();
 		startFadeFromLastOutput (changeFade);
 	}

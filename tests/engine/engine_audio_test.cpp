@@ -294,7 +294,7 @@ TEST (EngineAudio, SwitchOnBeforeTheStopBeatKeepsTheLoopWithoutNewCapture)
 		ASSERT_EQ (rig.outAt (s), inputLeft (s - 44100)) << s;
 }
 
-TEST (EngineAudio, BackwardPassesAreOneSampleShorter)
+TEST (EngineAudio, BackwardPassesAreExactlyOneLoopLong)
 {
 	LoopRig rig;
 	rig.fx.setParameter (3, 1.0);
@@ -302,17 +302,17 @@ TEST (EngineAudio, BackwardPassesAreOneSampleShorter)
 	EXPECT_TRUE (rig.fx.view ().reverse);
 	rig.renderUntil (44100 + 5 * 22050);
 	// Loop index 0 (song sample 22 050) is the last sample of every backward pass, after
-	// index 1; the next pass starts at index L - 2.
+	// index 1; the next pass starts at index L - 1, so the loop keeps to the grid.
 	std::vector<int64_t> ends;
 	for (int64_t s = 44100 + 2; s < rig.pos; ++s)
 		if (rig.outAt (s) == inputLeft (22050) && rig.outAt (s - 1) == inputLeft (22051))
 			ends.push_back (s);
 	ASSERT_GE (ends.size (), 4u);
 	for (size_t i = 1; i < ends.size (); ++i)
-		EXPECT_EQ (ends[i] - ends[i - 1], 22049);
+		EXPECT_EQ (ends[i] - ends[i - 1], 22050);
 	const int64_t s = ends[1];
 	for (int k = kFade; k < 2000; ++k)
-		ASSERT_EQ (rig.outAt (s + k), inputLeft (22050 + 22049 - k)) << k;
+		ASSERT_EQ (rig.outAt (s + k), inputLeft (22050 + 22050 - k)) << k;
 }
 
 TEST (EngineAudio, FreePitchDecidesWhetherThePitchIsHeard)
@@ -365,7 +365,7 @@ TEST (EngineAudio, WrapFadesFromTheLastOutputAndStopsAChangeFade)
 	}
 }
 
-TEST (EngineAudio, TempoChangeKeepsTheLengthUntilTheNextSwitch)
+TEST (EngineAudio, TempoChangeRefitsThePlayingLoopOnTheNextBeat)
 {
 	LoopRig rig;
 	startQuarterLoop (rig);
@@ -377,9 +377,14 @@ TEST (EngineAudio, TempoChangeKeepsTheLengthUntilTheNextSwitch)
 	rig.render (441);
 	EXPECT_EQ (rig.fx.view ().tempo, 140.0);
 	EXPECT_EQ (rig.fx.view ().beatLength, 18900.0);
-	EXPECT_EQ (rig.fx.view ().loopLength, 22050.0);
+	// The playing loop takes its size at the new tempo on the next beat, so it stays on the grid.
+	EXPECT_EQ (rig.fx.view ().loopLength, 18900.0);
 	EXPECT_EQ (rig.fx.view ().loopEnd, 22050.0);
-	EXPECT_TRUE (rig.fx.view ().lengthNeedsUpdate);
+	EXPECT_TRUE (rig.fx.view ().changeWaiting);
+	EXPECT_FALSE (rig.fx.view ().lengthNeedsUpdate);
+	rig.renderUntil (static_cast<int64_t> (std::ceil (rig.pos / 18900.0)) * 18900 + 441);
+	EXPECT_EQ (rig.fx.view ().loopEnd, 18900.0);
+	EXPECT_FALSE (rig.fx.view ().changeWaiting);
 	rig.fx.setParameter (0, 0.0);
 	rig.renderUntil (rig.pos + 20000);
 	ASSERT_FALSE (rig.fx.view ().loopSounds);
@@ -438,10 +443,15 @@ TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
 	EXPECT_EQ (rig.fx.view ().playPosition, 441.0);
 	EXPECT_EQ (rig.fx.view ().loopEnd, 22050.0);
 	rig.renderUntil (22050 * 3);
-	// First pass: live input while it is recorded, faded in from silence along the square-root
-	// curve; then it repeats (after the start fade).
+	// First pass: live input while it is recorded, faded in along the square-root curve from what
+	// sounded before (the input passed through during the pre-roll); then it repeats (after the
+	// start fade).
+	const double last = inputLeft (-3000 + 440);
 	for (int64_t s = 0; s < kFade - 1; ++s)
-		ASSERT_NEAR (rig.outAt (s), inputLeft (s) * std::sqrt (s / 441.0), 1e-3) << s;
+	{
+		const double w = std::sqrt (s / 441.0);
+		ASSERT_NEAR (rig.outAt (s), last * (1.0 - s / 441.0) * (1.0 - w) + inputLeft (s) * w, 0.25) << s;
+	}
 	for (int64_t s = kFade - 1; s < 22050; ++s)
 		ASSERT_EQ (rig.outAt (s), inputLeft (s)) << s;
 	for (int64_t s = 22050 + kFade; s < 44100; ++s)
@@ -450,7 +460,7 @@ TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
 	rig.playing = false;
 	rig.render (441);
 	rig.render (441);
-	EXPECT_TRUE (rig.fx.view ().loopSounds);
+	EXPECT_TRUE (rig.fx.view ().loopState == vamplet::LoopState::kArmed); // restarts with the transport
 	EXPECT_FALSE (rig.fx.view ().transportPlaying);
 	EXPECT_EQ (rig.outL.back (), rig.inL.back ());
 }

@@ -454,7 +454,7 @@ TEST (EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers)
 		LoopRig rig;
 		VampletFX& fx = rig.fx;
 		startLoop (rig, {kOneBeat, VampletFX::kFxGate, 0.0});
-		rig.render (5000);
+		rig.renderUntil (rig.pos + 5000);
 		EXPECT_EQ (fx.view ().gate.releaseCurve ().size (), 441u); // built for 44.1 kHz
 		ASSERT_EQ (fx.view ().gate.gain (), 0.0);
 		ASSERT_EQ (fx.view ().gate.lastThreshold (), 0.1f * kBeat);

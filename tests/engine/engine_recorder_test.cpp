@@ -454,13 +454,6 @@ TEST (EngineRecorder, EnabledLoopSizeTrackRestartsAPlayingLoopOnTheBarLineWithAW
 	{
 		SCOPED_TRACE (testing::Message () << c.enabled << c.loopOn);
 		LoopRig rig;
-		// The loop plays 5 000 samples ahead of the bar's phase: pitched up an octave for 5 000.
-		rig.fx.setParameter (vamplet::kParamLoopSize, 0.0);
-		rig.fx.setParameter (vamplet::kParamLoop, 1.0);
-		rig.renderUntil (10000);
-		rig.fx.setParameter (vamplet::kParamPitch, 1.0);
-		rig.renderUntil (15000);
-		rig.fx.setParameter (vamplet::kParamPitch, 0.5);
 		startBarLoop (rig, 30000);
 		VampletFX& fx = rig.fx;
 		if (!c.loopOn)
@@ -474,6 +467,12 @@ TEST (EngineRecorder, EnabledLoopSizeTrackRestartsAPlayingLoopOnTheBarLineWithAW
 		fx.copyStepSequencerFromData (data);
 
 		const int64_t barLine = 2 * static_cast<int64_t> (kBar);
+		// After the first bar line the loop plays 5 000 samples ahead of the bar's phase: pitched up
+		// an octave for 5 000.
+		rig.renderUntil (100000);
+		fx.setParameter (vamplet::kParamPitch, 1.0);
+		rig.renderUntil (105000);
+		fx.setParameter (vamplet::kParamPitch, 0.5);
 		rig.renderUntil (barLine - 100);
 		const double before = fx.view ().playPosition;
 		ASSERT_EQ (before, c.loopOn ? 4900.0 : fx.view ().playPosition); // out of phase with the bar
