@@ -36,6 +36,12 @@ public:
 		q = p = f = 0.0f;
 		b0 = b1 = b2 = b3 = b4 = 0.0f;
 	}
+	// As built: cleared, and the noise term from its first value again.
+	void reset ()
+	{
+		clear_filter ();
+		noiseSeed = 1;
+	}
 
 	float work (float input, float cutoff, float resonance, int type)
 	{

@@ -25,6 +25,7 @@
 #include "engine/stepsequencer.h"
 #include "dsp/autopan.h"
 #include "dsp/bitreducer.h"
+#include "dsp/controlglide.h"
 #include "dsp/crossfader2.h"
 #include "dsp/delay.h"
 #include "dsp/grainclock.h"
@@ -323,6 +324,7 @@ private:
 	double loopOnThreshold = 0.5;
 	double lastOutputLeft = 0.0;
 	double lastOutputRight = 0.0;
+	bool outputStarted = false; // a sample has been rendered since construction
 	// Conversion buffers for single-precision blocks: two channels of blockSize doubles each,
 	// null until resume.
 	double* floatInputBuffers[2] = {nullptr, nullptr};
@@ -400,6 +402,8 @@ private:
 	CParamSmooth cutoffSmoother {4.0f, 44100.0f};
 	CParamSmooth resonanceSmoother {4.0f, 44100.0f};
 
+	ControlGlide paramGlide;  // the effect's "param" as the effect stage hears it
+	ControlGlide dryWetGlide; // the dry/wet mix likewise
 	LoopGate gate;
 	BitReducer bitReducer;
 	AutoPan autopan;
@@ -612,6 +616,8 @@ private:
 	// reverb muted and the delay given the rate (resume, last).
 	void resumeEffects (int32_t rate);
 	void initHipassSmoothers (float rate);
+	// The effect controls take their values at once: a new loop or effect starts under a fade.
+	void snapControlGlides ();
 	void resumeEffectBlocks (double rate);
 	bool buffersReady () const { return captureBuffer[0] && loopBuffer[0]; }
 

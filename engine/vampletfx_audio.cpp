@@ -73,6 +73,8 @@ void VampletFX::processDouble (double** inputs, double** outputs, int n)
 	const ScopedFlushDenormals flushDenormals;
 	processVampletFX (inputs, outputs, n);
 	const int numOut = outputs ? clampChannels (numOutputChannels) : 0;
+	if (n >= 1)
+		outputStarted = true;
 	if (n >= 1 && numOut >= 1)
 	{
 		lastOutputLeft = outputs[0][n - 1];
@@ -287,8 +289,10 @@ void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& set
 		span.left[0] = span.plainLeft[0];
 		span.right[0] = span.plainRight[0];
 	}
-	if (fromRecording == heardLive)
-		switchHeardSource (!fromRecording);
+	// The sample recorded just now is the input itself: reading it continues the live input.
+	const bool live = !fromRecording || j == recordIndex - 1;
+	if (live != heardLive)
+		switchHeardSource (live);
 	if (setup.effect)
 		applyLoopEffect (span, 1);
 	writeLoopOutput (io, i, span, 1);

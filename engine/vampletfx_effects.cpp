@@ -46,6 +46,8 @@ void VampletFX::resumeEffects (int32_t rate)
 {
 	gate.setSampleRate (rate);
 	initHipassSmoothers (static_cast<float> (rate));
+	paramGlide.setTime (ControlGlide::kDefaultMs, rate);
+	dryWetGlide.setTime (ControlGlide::kDefaultMs, rate);
 }
 
 void VampletFX::initHipassSmoothers (float rate)
@@ -74,9 +76,18 @@ void VampletFX::resetEffectMemory ()
 	bitReducer.reset ();
 	autopan.reset ();
 	phaser.reset ();
-	hipassLeft.clear_filter ();
-	hipassRight.clear_filter ();
+	hipassLeft.reset ();
+	hipassRight.reset ();
 	initHipassSmoothers (static_cast<float> (gate.rate ()));
+	snapControlGlides ();
+}
+
+void VampletFX::snapControlGlides ()
+{
+	if (!currentLoop)
+		return;
+	paramGlide.snap (automatedParam (currentLoop->param));
+	dryWetGlide.snap (automatedDryWet (currentLoop->dryWet));
 }
 
 uint64_t VampletFX::setAutopanRate (double value) const
@@ -97,9 +108,19 @@ uint64_t VampletFX::setAutopanRate (double value) const
 void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 {
 	// Control values of this span, or an enabled automation track's in their place; the effect
-	// number, the loop length and the tempo stay as they are within a span.
-	const float p = automatedParam (currentLoop->param);
-	const float w = automatedDryWet (currentLoop->dryWet);
+	// number, the loop length and the tempo stay as they are within a span. A control that moved
+	// glides to its new value sample by sample where a step would be heard: in the mix and in the
+	// phaser's depth.
+	const float paramTarget = automatedParam (currentLoop->param);
+	const float dryWetTarget = automatedDryWet (currentLoop->dryWet);
+	const bool paramGlides = paramGlide.gliding (paramTarget);
+	float paramAt[kSpanLength];
+	if (paramGlides)
+		for (int k = 0; k < count; ++k)
+			paramAt[k] = paramGlide.next (paramTarget);
+	// The effects other than the phaser glide on their own (the gate, the high-pass) or take "param"
+	// as a setting (a period, a hold length, a room size, a delay time).
+	const float p = paramTarget;
 	double* const left = span.left;
 	double* const right = span.right;
 
@@ -170,6 +191,8 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			phaser.setParam (p);
 			for (int k = 0; k < count; ++k)
 			{
+				if (paramGlides)
+					phaser.setParam (paramAt[k]);
 				float l = static_cast<float> (left[k]);
 				float r = static_cast<float> (right[k]);
 				phaser.process (l, r);
@@ -219,13 +242,18 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 	}
 
 	// Dry/wet against the plain loop: the loop term in single precision, the effect term in double.
-	const float dry = 1.0f - w;
-	const double wet = static_cast<double> (w);
-	for (int k = 0; k < count; ++k)
-	{
+	auto mix = [&] (int k, float w) {
+		const float dry = 1.0f - w;
+		const double wet = static_cast<double> (w);
 		left[k] = static_cast<double> (static_cast<float> (span.plainLeft[k]) * dry) + left[k] * wet;
 		right[k] = static_cast<double> (static_cast<float> (span.plainRight[k]) * dry) + right[k] * wet;
-	}
+	};
+	if (dryWetGlide.gliding (dryWetTarget))
+		for (int k = 0; k < count; ++k)
+			mix (k, dryWetGlide.next (dryWetTarget));
+	else
+		for (int k = 0; k < count; ++k)
+			mix (k, dryWetTarget);
 }
 
 } // namespace vamplet

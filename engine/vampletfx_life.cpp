@@ -259,7 +259,8 @@ void VampletFX::wrapPlayHead ()
 		playPosition -= loopEnd;
 		changeFade.stop ();
 	}
-	if (!heardLive)
+	// Heard live, the output does not jump; a source switch at this very sample has its own fade.
+	if (!heardLive && sourceFade.position != 0)
 		startFadeFromLastOutput (wrapFade);
 }
 
@@ -306,6 +307,7 @@ void VampletFX::changeLoop ()
 void VampletFX::effectChanged ()
 {
 	changeWaiting = true;
+	snapControlGlides ();
 	if (loopSounds (loopState))
 		startFadeFromLastOutput (changeFade);
 }
@@ -358,7 +360,9 @@ void VampletFX::hostSequencerPlay ()
 		takeInPhase (static_cast<int64_t> (songPosition % static_cast<uint64_t> (length)));
 		loopState = takeComplete () ? LoopState::kLooping : LoopState::kLive;
 		changeWaiting = false;
-		startFadeFromLastOutput (transportStartFade);
+		// From what sounded before; before the first sample nothing did.
+		if (outputStarted)
+			startFadeFromLastOutput (transportStartFade);
 	}
 	else
 	{
@@ -450,7 +454,7 @@ void VampletFX::beginLoop ()
 {
 	stopAllFades ();
 	startFade.start ();
-	heardLive = false;
+	heardLive = true; // the input sounded until now
 	resetEffectMemory ();
 }
 
