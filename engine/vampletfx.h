@@ -538,6 +538,9 @@ private:
 	// begins, where the play head starts.
 	void takeInPhase (int64_t offset);
 	void takeRecent ();
+	// Crossfades the `fade` loop samples before index o into the capture that preceded index o's
+	// sample (capture index `end` closes the take), so a take copied in two stretches has no seam.
+	void joinSeam (int64_t o, int64_t length, int64_t fade, int64_t end);
 	// Samples of captured audio before the newest one that a take may use.
 	int64_t captureAvailable () const;
 	// The loop buffer holds the whole loop from index 0.

@@ -55,6 +55,9 @@ int64_t wholeSamples (double v)
 		return 0;
 	return static_cast<int64_t> (std::clamp (v, -kLimit, kLimit));
 }
+// A take copied in two stretches is joined over this many wrap-fade lengths: the longer the
+// blend of the two stretches, the less it adds to the steps of the audio itself.
+constexpr int64_t kSeamFades = 4;
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -175,13 +178,21 @@ void VampletFX::takeInPhase (int64_t offset)
 	const int64_t o = std::clamp<int64_t> (offset, 0, std::max<int64_t> (length - 1, 0));
 	const int64_t available = captureAvailable ();
 	const int64_t end = captureEnd ();
-	if (!playsBehindRecording () && available >= length)
+	const int64_t seam = o > 0 ? std::min<int64_t> (kSeamFades * wrapFade.size, length) : 0;
+	if (!playsBehindRecording () && available >= length + seam)
 	{
 		// Backwards or faster the play head would overtake a live recording: the whole loop comes
-		// from the capture, phases o..length-1 of the previous grid period, then 0..o-1 of this one.
+		// from the capture, phases o..length-1 of the previous grid period, then 0..o-1 of this one,
+		// joined at index o.
 		copyFromCapture (end - o, length - o, o);
 		copyFromCapture (end, o, 0);
-		enterLoopAt (o, 0, length);
+		joinSeam (o, length, seam, end);
+		// Beyond the loop (its fractional last sample, and what a growing loop takes up) the take
+		// runs on from index length - 1 as it plays: indices 0..o-1 again, then the live input.
+		const int64_t beyond = std::min<int64_t> (o, loopBufferLength - 1 - length);
+		for (int c = 0; c < 2; ++c)
+			std::copy (loopBuffer[c], loopBuffer[c] + beyond, loopBuffer[c] + length);
+		enterLoopAt (o, 0, length + beyond);
 	}
 	else if (available >= o)
 	{
@@ -195,6 +206,23 @@ void VampletFX::takeInPhase (int64_t offset)
 		// Not even the stretch since the last grid line was recorded (the transport has just
 		// started): the input is heard up to the next grid line, where the take begins.
 		enterLoopAt (o, o, o);
+	}
+}
+
+void VampletFX::joinSeam (int64_t o, int64_t length, int64_t fade, int64_t end)
+{
+	// Index o holds the oldest captured sample of the take, index o - 1 the newest: played across,
+	// they would click on every pass. The `fade` samples before index o are crossfaded into the
+	// capture that led up to index o's sample, so the take joins there as it was played.
+	for (int64_t k = 0; k < fade; ++k)
+	{
+		const int64_t index = (o - fade + k + length) % length;
+		int64_t source = end - length - fade + k;
+		while (source < 0)
+			source += captureLength;
+		const float w = static_cast<float> (k + 1) / static_cast<float> (fade + 1);
+		for (int c = 0; c < 2; ++c)
+			loopBuffer[c][index] = loopBuffer[c][index] * (1.0f - w) + captureBuffer[c][source] * w;
 	}
 }
 

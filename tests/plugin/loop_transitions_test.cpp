@@ -831,3 +831,30 @@ TEST_F (LoopTransitions, RelocationIgnoresAPitchThatIsNotHeard)
 		EXPECT_EQ (differ, 0) << "play position off by up to " << shift << " samples";
 	}
 }
+
+// Fails as: a backwards loop taken in phase mid-bar clicks once on every pass, where the newest
+// and the oldest captured samples of its take meet.
+TEST_F (LoopTransitions, ReversedTakeInPhaseHasNoSeam)
+{
+	// 97 Hz does not fit the loop a whole number of times: the two ends of the take differ.
+	auto low = [] (int64_t n) {
+		return static_cast<float> (0.5 * std::sin (2.0 * M_PI * 97.0 * static_cast<double> (n) / kRate));
+	};
+	const double ownStep = 0.5 * 2.0 * M_PI * 97.0 / kRate;
+	Session s (low);
+	ASSERT_TRUE (s.p);
+	s.set (kParamLoopSize, kHalf);
+	s.set (kParamReverse, 1.0);
+	s.until (2 * kBarLength + static_cast<int64_t> (2.6 * kBeat));
+	s.set (kParamLoop, 1.0);
+	const int64_t beat = 2 * kBarLength + 3 * kBeat; // the take starts here, half a loop in
+	s.until (beat + 5 * 2 * kBeat);
+	const int64_t start = s.at (beat);
+	ASSERT_GE (start, 0);
+	// The seam lies between the first two samples of every pass (indices o and o - 1).
+	for (int pass = 1; pass <= 4; ++pass)
+	{
+		const size_t at = static_cast<size_t> (start + pass * 2 * kBeat);
+		EXPECT_LE (maxStep (s.out, at - 3, at + 5), 1.25 * ownStep) << "pass " << pass;
+	}
+}
