@@ -836,11 +836,11 @@ TEST_F (LoopTransitions, RelocationIgnoresAPitchThatIsNotHeard)
 // and the oldest captured samples of its take meet.
 TEST_F (LoopTransitions, ReversedTakeInPhaseHasNoSeam)
 {
-	// 97 Hz does not fit the loop a whole number of times: the two ends of the take differ.
+	// 101.7 Hz does not fit the loop a whole number of times: the two ends of the take differ.
 	auto low = [] (int64_t n) {
-		return static_cast<float> (0.5 * std::sin (2.0 * M_PI * 97.0 * static_cast<double> (n) / kRate));
+		return static_cast<float> (0.5 * std::sin (2.0 * M_PI * 101.7 * static_cast<double> (n) / kRate));
 	};
-	const double ownStep = 0.5 * 2.0 * M_PI * 97.0 / kRate;
+	const double ownStep = 0.5 * 2.0 * M_PI * 101.7 / kRate;
 	Session s (low);
 	ASSERT_TRUE (s.p);
 	s.set (kParamLoopSize, kHalf);
