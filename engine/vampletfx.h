@@ -548,6 +548,8 @@ private:
 	// Live recording reached the loop's grid line: a take that began between grid lines records
 	// itself afresh from there; a take that holds the whole loop is Looping from now on.
 	void advanceTake ();
+	// A live take that now holds the whole loop is Looping.
+	void finishTake ();
 	// The play head crossed the loop end (forwards) or start (backwards).
 	void wrapPlayHead ();
 	// The heard source of a live loop changed (input <-> recording).

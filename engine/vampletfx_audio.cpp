@@ -296,8 +296,7 @@ void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& set
 	if (setup.effect)
 		applyLoopEffect (span, 1);
 	writeLoopOutput (io, i, span, 1);
-	if (takeComplete () && loopState == LoopState::kLive)
-		loopState = LoopState::kLooping;
+	finishTake ();
 }
 
 void VampletFX::advanceClock (BlockClock& clock, double& phase)

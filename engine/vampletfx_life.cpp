@@ -263,6 +263,13 @@ void VampletFX::advanceTake ()
 	}
 }
 
+void VampletFX::finishTake ()
+{
+	// Its source switch, if any, comes with the next sample (renderLoopSample).
+	if (loopState == LoopState::kLive && takeComplete ())
+		loopState = LoopState::kLooping;
+}
+
 void VampletFX::switchHeardSource (bool live)
 {
 	heardLive = live;
