@@ -433,3 +433,44 @@ TEST_F (LooperStarts, RelocationWhileRollingKeepsTheLoopOnTheBeatGrid)
 	EXPECT_GE (wraps, 3);
 	EXPECT_EQ (offGrid, 0) << "up to " << worst << " samples off the beat";
 }
+
+// A host whose musical position is rounded to ticks of 1/1920 beat (while its sample position is
+// exact) places a loop switched on before bar 2 exactly on the bar, whatever its period size and
+// wherever its transport started: otherwise the loop's start moved by a few samples, a flam
+// between takes.
+TEST_F (LooperStarts, CoarseMusicalPositionDoesNotMoveTheBeatWithThePeriod)
+{
+	constexpr double kRate48 = 48000.0;
+	constexpr int64_t kBeat48 = 24000; // 120 BPM
+	constexpr int64_t kBar2 = 4 * kBeat48;
+	for (int period : {32, 128, 256, 1024})
+	{
+		SCOPED_TRACE (testing::Message () << "period " << period);
+		auto p = vamplet::test::startVamplet (kRate48, period);
+		ASSERT_TRUE (p);
+		p->setParameter (1, kQuarter);
+		std::vector<float> in, out;
+		const int64_t from = 12347; // the transport starts between ticks
+		for (int64_t song = from; song < kBar2 + 2 * kBeat48; song += period)
+		{
+			if (song <= kBar2 - kBeat48 / 2 && song + period > kBar2 - kBeat48 / 2)
+				p->setParameter (0, 1.0);
+			auto& t = p->transport ();
+			t.tempo = 120.0;
+			t.playing = true;
+			t.samplePosition = song;
+			t.ppqPosition = std::round (static_cast<double> (song) / kBeat48 * 1920.0) / 1920.0;
+			for (int i = 0; i < period; ++i)
+				p->input32 (0, 0)[i] = p->input32 (0, 1)[i] = ramp (song + i);
+			ASSERT_TRUE (p->processBlock (period));
+			in.insert (in.end (), p->input32 (0, 0), p->input32 (0, 0) + period);
+			out.insert (out.end (), p->output32 (0, 0), p->output32 (0, 0) + period);
+		}
+		// The start fade's first sample is still the input; the loop is heard from the next one.
+		int64_t first = -1;
+		for (size_t n = 0; n < out.size () && first < 0; ++n)
+			if (out[n] != in[n])
+				first = static_cast<int64_t> (n);
+		EXPECT_EQ (from + first - 1, kBar2);
+	}
+}
