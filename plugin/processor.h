@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The audio processor component: declares the buses, hands each block's transport, parameter
-// changes and notes to the looper engine, renders or bypasses, and saves/restores the engine's
-// parameter chunk. The timer routine answers the editor's tick with scope bytes and notes.
+// The audio processor component: declares the buses, renders each block with the looper engine
+// span by span (every parameter point and note applied at its own sample, each span with the
+// transport as the host would describe its first sample), bypasses with a fade, and
+// saves/restores the engine's parameter chunk. The timer routine answers the editor's tick with
+// scope bytes and notes.
 #pragma once
 
 #include "dsp/crossfader2.h"
