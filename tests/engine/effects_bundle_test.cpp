@@ -6,6 +6,8 @@
 #include "tests/support/bundlerig.h"
 #include "tests/support/testhome.h"
 
+#include "params/paramids.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -54,16 +56,16 @@ Render renderLoop (int fx, bool effectOn)
 	if (!p)
 		return r;
 	p->transport ().tempo = 120.0;
-	p->setParameter (1, 0.0);
-	p->setParameter (4, effectOn ? 1.0 : 0.0);
-	p->setParameter (5, fx / 7.0);
-	p->setParameter (6, 0.5);
-	p->setParameter (7, 1.0);
+	p->setParameter (vamplet::kParamLoopSize, 0.0);
+	p->setParameter (vamplet::kParamFxOn, effectOn ? 1.0 : 0.0);
+	p->setParameter (vamplet::kParamFxId, fx / 7.0);
+	p->setParameter (vamplet::kParamFxParam, 0.5);
+	p->setParameter (vamplet::kParamDryWet, 1.0);
 	const int64_t switchAt = (static_cast<int64_t> (1.4 * kBeat) / kBlock) * kBlock;
 	for (int64_t pos = 0; pos < kTotal; pos += kBlock)
 	{
 		if (pos == switchAt)
-			p->setParameter (0, 1.0);
+			p->setParameter (vamplet::kParamLoop, 1.0);
 		for (int i = 0; i < kBlock; ++i)
 			signal (pos + i, p->input32 (0, 0)[i], p->input32 (0, 1)[i]);
 		EXPECT_TRUE (p->processBlock (kBlock));

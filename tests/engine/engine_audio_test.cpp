@@ -37,8 +37,8 @@ int64_t renderUntilPlaying (LoopRig& rig, int64_t limit, int block = 64)
 void startQuarterLoop (LoopRig& rig)
 {
 	rig.renderUntil (30870);
-	rig.fx.setParameter (1, 0.4);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.renderUntil (44100);
 	ASSERT_FALSE (rig.fx.view ().loopSounds);
 	rig.render (441);
@@ -67,8 +67,8 @@ TEST (EngineAudio, TransportStoppedPassesInputThroughAndScopeShowsSilence)
 	fx.setHostTime (time);
 	const int32_t captured = fx.view ().captureWriteIndex;
 
-	fx.setParameter (1, 0.4);
-	fx.setParameter (0, 1.0); // the switch changes nothing while the transport stands
+	fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	fx.setParameter (vamplet::kParamLoop, 1.0); // the switch changes nothing while the transport stands
 	std::vector<double> inL = {0.1, -0.3, 1.0 / 3, 2.5, 1e-9};
 	std::vector<double> inR = {0.7, 0.2, -1.0 / 7, -2.5, 0.0};
 	std::vector<double> outL (5, 9.0), outR (5, 9.0);
@@ -135,7 +135,7 @@ TEST (EngineAudio, OneBarSwitchedOnMidBarStartsInPhaseAtTheBeat)
 {
 	LoopRig rig; // 120 BPM: beat 22 050, bar 88 200
 	rig.renderUntil (30870);
-	rig.fx.setParameter (0, 1.0); // loop size one bar (the default)
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0); // loop size one bar (the default)
 	rig.renderUntil (44100);
 	EXPECT_FALSE (rig.fx.view ().loopSounds);
 	rig.render (441);
@@ -169,8 +169,8 @@ TEST (EngineAudio, At130BpmOneBarCopiesTheLastBarHalfBarStartsInPhase)
 	{
 		LoopRig rig (130.0); // beat 20 353.85, bar 81 415.38: not whole samples
 		rig.renderUntil (200000);
-		rig.fx.setParameter (1, c.size);
-		rig.fx.setParameter (0, 1.0);
+		rig.fx.setParameter (vamplet::kParamLoopSize, c.size);
+		rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 		const int64_t end = renderUntilPlaying (rig, 300000);
 		ASSERT_TRUE (rig.fx.view ().loopSounds) << c.size;
 		const double beat = rig.beat ();
@@ -220,8 +220,8 @@ TEST (EngineAudio, SixteenthWithFastSyncStartsAtOnceWithoutWaitsForTheBeat)
 	{
 		LoopRig rig;
 		rig.renderUntil (30870);
-		rig.fx.setParameter (1, 0.8); // 5 512.5 samples
-		rig.fx.setParameter (0, 1.0);
+		rig.fx.setParameter (vamplet::kParamLoopSize, 0.8); // 5 512.5 samples
+		rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 		rig.render (441);
 		ASSERT_TRUE (rig.fx.view ().loopSounds);
 		const uint64_t song = 30870; // the host's sample count, not a rounding error below it
@@ -232,10 +232,10 @@ TEST (EngineAudio, SixteenthWithFastSyncStartsAtOnceWithoutWaitsForTheBeat)
 	}
 	{
 		LoopRig rig;
-		rig.fx.setParameter (13, 0.0);
+		rig.fx.setParameter (vamplet::kParamFastSync, 0.0);
 		rig.renderUntil (30870);
-		rig.fx.setParameter (1, 0.8);
-		rig.fx.setParameter (0, 1.0);
+		rig.fx.setParameter (vamplet::kParamLoopSize, 0.8);
+		rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 		rig.renderUntil (44100);
 		EXPECT_FALSE (rig.fx.view ().loopSounds);
 		rig.render (441);
@@ -254,7 +254,7 @@ TEST (EngineAudio, SwitchOffStopsAtTheNextBeatWithAFade)
 	LoopRig rig;
 	startQuarterLoop (rig);
 	rig.renderUntil (50274);
-	rig.fx.setParameter (0, 0.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 0.0);
 	rig.renderUntil (66150);
 	EXPECT_TRUE (rig.fx.view ().loopSounds); // still playing until the beat
 	for (int64_t s = 50274; s < 66150; ++s)
@@ -279,9 +279,9 @@ TEST (EngineAudio, SwitchOnBeforeTheStopBeatKeepsTheLoopWithoutNewCapture)
 	startQuarterLoop (rig);
 	const std::vector<float> before (rig.fx.view ().loopBuffer[0], rig.fx.view ().loopBuffer[0] + 22050);
 	rig.renderUntil (50274);
-	rig.fx.setParameter (0, 0.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 0.0);
 	rig.renderUntil (55125);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	EXPECT_FALSE (rig.fx.view ().loopState == vamplet::LoopState::kStopping);
 	EXPECT_FALSE (rig.fx.view ().loopState == vamplet::LoopState::kArmed);
 	EXPECT_TRUE (rig.fx.view ().changeWaiting);
@@ -297,7 +297,7 @@ TEST (EngineAudio, SwitchOnBeforeTheStopBeatKeepsTheLoopWithoutNewCapture)
 TEST (EngineAudio, BackwardPassesAreExactlyOneLoopLong)
 {
 	LoopRig rig;
-	rig.fx.setParameter (3, 1.0);
+	rig.fx.setParameter (vamplet::kParamReverse, 1.0);
 	startQuarterLoop (rig);
 	EXPECT_TRUE (rig.fx.view ().reverse);
 	rig.renderUntil (44100 + 5 * 22050);
@@ -326,8 +326,8 @@ TEST (EngineAudio, FreePitchDecidesWhetherThePitchIsHeard)
 	for (const auto& c : cases)
 	{
 		LoopRig rig;
-		rig.fx.setParameter (2, 1.0); // ratio 2
-		rig.fx.setParameter (8, c.freePitch);
+		rig.fx.setParameter (vamplet::kParamPitch, 1.0); // ratio 2
+		rig.fx.setParameter (vamplet::kParamFreePitch, c.freePitch);
 		startQuarterLoop (rig);
 		rig.renderUntil (44100 + 22050 + 441);
 		const int64_t pass = 22050 / c.speed;
@@ -385,10 +385,10 @@ TEST (EngineAudio, TempoChangeRefitsThePlayingLoopOnTheNextBeat)
 	rig.renderUntil (static_cast<int64_t> (std::ceil (rig.pos / 18900.0)) * 18900 + 441);
 	EXPECT_EQ (rig.fx.view ().loopEnd, 18900.0);
 	EXPECT_FALSE (rig.fx.view ().changeWaiting);
-	rig.fx.setParameter (0, 0.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 0.0);
 	rig.renderUntil (rig.pos + 20000);
 	ASSERT_FALSE (rig.fx.view ().loopSounds);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	EXPECT_EQ (rig.fx.view ().loopLength, 18900.0);
 	renderUntilPlaying (rig, rig.pos + 30000);
 	EXPECT_EQ (rig.fx.view ().loopEnd, 18900.0);
@@ -426,8 +426,8 @@ TEST (EngineAudio, HostJumpRephasesButCycleWrapAndNormalBlocksDoNot)
 TEST (EngineAudio, PreRollIsIgnoredAndTransportStartRestartsTheLoop)
 {
 	LoopRig rig (100.0);
-	rig.fx.setParameter (1, 0.4);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.pos = -3000; // before the song start
 	rig.render (441);
 	EXPECT_FALSE (rig.fx.view ().transportPlaying);
@@ -470,13 +470,13 @@ TEST (EngineAudio, WithoutMusicalPositionEverySampleIsABeat)
 	LoopRig rig;
 	rig.musicalPosition = false;
 	rig.renderUntil (30000, 300);
-	rig.fx.setParameter (1, 0.4);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.render (300);
 	EXPECT_TRUE (rig.fx.view ().loopSounds);
 	EXPECT_EQ (rig.fx.view ().playPosition, 300.0);
 	EXPECT_EQ (rig.fx.view ().recordIndex, 22050 + 300);
-	rig.fx.setParameter (0, 0.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 0.0);
 	rig.render (300);
 	EXPECT_FALSE (rig.fx.view ().loopSounds);
 }
@@ -510,7 +510,7 @@ TEST (EngineAudio, TempoThatIsNotAPositiveNumberIsRefused)
 		EXPECT_TRUE (rig.fx.view ().transportPlaying) << tempo;
 		EXPECT_EQ (rig.outAt (rig.pos - 1), inputLeft (rig.pos - 1 - 22050)) << tempo;
 		// A one-bar loop restarted by the transport takes its length from the tempo in force.
-		rig.fx.setParameter (1, 0.0);
+		rig.fx.setParameter (vamplet::kParamLoopSize, 0.0);
 		rig.playing = false;
 		rig.render (441);
 		rig.playing = true;

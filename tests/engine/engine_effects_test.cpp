@@ -41,12 +41,12 @@ struct EffectSetup
 void startLoop (LoopRig& rig, const EffectSetup& s, int block = 441)
 {
 	rig.renderUntil (std::llround (1.4 * rig.beat ()), block);
-	rig.fx.setParameter (1, s.size);
-	rig.fx.setParameter (4, s.fxOn ? 1.0 : 0.0);
-	rig.fx.setParameter (5, s.fx / 7.0);
-	rig.fx.setParameter (6, s.param);
-	rig.fx.setParameter (7, s.dryWet);
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoopSize, s.size);
+	rig.fx.setParameter (vamplet::kParamFxOn, s.fxOn ? 1.0 : 0.0);
+	rig.fx.setParameter (vamplet::kParamFxId, s.fx / 7.0);
+	rig.fx.setParameter (vamplet::kParamFxParam, s.param);
+	rig.fx.setParameter (vamplet::kParamDryWet, s.dryWet);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	while (!rig.fx.view ().loopSounds && rig.pos < 10 * rig.beat ())
 		rig.render (block);
 	ASSERT_TRUE (rig.fx.view ().loopSounds);
@@ -126,7 +126,7 @@ TEST (EngineEffects, GateGlidesWhenTheControlMovesTheThreshold)
 	startLoop (rig, {kOneBeat, VampletFX::kFxGate, 0.5});
 	const int64_t pass = settledPass (rig.pos, 22050);
 	rig.renderUntil (pass + 8000); // open: the threshold is at 11 025
-	rig.fx.setParameter (6, 0.25); // threshold 5 512.5: the gain would drop from 1 to 0 at once
+	rig.fx.setParameter (vamplet::kParamFxParam, 0.25); // threshold 5 512.5: the gain would drop from 1 to 0 at once
 	rig.render (kFade + 10);
 	const int64_t s = pass + 8000;
 	const double ratio0 = rig.left[s] / plainLeft (rig, s % 22050);
@@ -175,7 +175,7 @@ TEST (EngineEffects, BitReducerPlaysDoubleSpeedAsOnePointNineNine)
 	{
 		LoopRig rig;
 		rig.renderUntil (20000);
-		rig.fx.setParameter (2, 1.0); // pitch ratio 2 (free pitch is on by default)
+		rig.fx.setParameter (vamplet::kParamPitch, 1.0); // pitch ratio 2 (free pitch is on by default)
 		startLoop (rig, {kOneBar, c.fx, 0.5});
 		rig.renderUntil (rig.pos + 1000);
 		ASSERT_LT (rig.fx.view ().playPosition, 80000.0); // no wrap in the next 100 samples
@@ -403,27 +403,27 @@ TEST (EngineEffects, DelayIsActiveOnlyWhileItsEffectRuns)
 	LoopRig rig;
 	rig.renderUntil (4410);
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ()); // the dry path switches it off
-	rig.fx.setParameter (1, kOneBeat);
-	rig.fx.setParameter (4, 1.0);
-	rig.fx.setParameter (5, 1.0); // "Delay" chosen while the dry path runs
+	rig.fx.setParameter (vamplet::kParamLoopSize, kOneBeat);
+	rig.fx.setParameter (vamplet::kParamFxOn, 1.0);
+	rig.fx.setParameter (vamplet::kParamFxId, 1.0); // "Delay" chosen while the dry path runs
 	rig.renderUntil (30870);
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
-	rig.fx.setParameter (0, 1.0);
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.renderUntil (44100);
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ()); // still dry until the beat
 	rig.render (1);                          // the first effect sample
 	EXPECT_TRUE (rig.fx.view ().delay.isActive ());
 
 	rig.render (440);
-	rig.fx.setParameter (5, 3.0 / 7); // another effect: off at once
+	rig.fx.setParameter (vamplet::kParamFxId, 3.0 / 7); // another effect: off at once
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.render (441);
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
-	rig.fx.setParameter (5, 1.0); // back to the delay: on again at the next loop sample
+	rig.fx.setParameter (vamplet::kParamFxId, 1.0); // back to the delay: on again at the next loop sample
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 	rig.render (1);
 	EXPECT_TRUE (rig.fx.view ().delay.isActive ());
-	rig.fx.setParameter (4, 0.0); // the effect switch off
+	rig.fx.setParameter (vamplet::kParamFxOn, 0.0); // the effect switch off
 	EXPECT_FALSE (rig.fx.view ().delay.isActive ());
 }
 

@@ -63,21 +63,21 @@ TEST (EngineState, ChunkAfterConstructionHoldsTheDescribedStartValues)
 TEST (EngineState, EffectNumberIsSevenTimesValueTruncated)
 {
 	VampletFX fx;
-	fx.setParameter (5, 3.0 / 7);
+	fx.setParameter (vamplet::kParamFxId, 3.0 / 7);
 	EXPECT_EQ (fx.view ().slot.fxId, 3);
-	EXPECT_FLOAT_EQ (fx.getParameter (5), 3.0f / 7);
-	fx.setParameter (5, 1.0);
+	EXPECT_FLOAT_EQ (fx.getParameter (vamplet::kParamFxId), 3.0f / 7);
+	fx.setParameter (vamplet::kParamFxId, 1.0);
 	EXPECT_EQ (fx.view ().slot.fxId, 7);
 	for (int k = 0; k <= 7; ++k)
 	{
-		fx.setParameter (5, k / 7.0);
+		fx.setParameter (vamplet::kParamFxId, k / 7.0);
 		EXPECT_EQ (fx.view ().slot.fxId, k) << "k=" << k;
 	}
 	// A value selecting the same effect changes nothing, not even the stored value.
-	fx.setParameter (5, 0.0);
-	fx.setParameter (5, 0.1);
+	fx.setParameter (vamplet::kParamFxId, 0.0);
+	fx.setParameter (vamplet::kParamFxId, 0.1);
 	EXPECT_EQ (fx.view ().slot.fxId, 0);
-	EXPECT_EQ (fx.getParameter (5), 0.0);
+	EXPECT_EQ (fx.getParameter (vamplet::kParamFxId), 0.0);
 }
 
 TEST (EngineState, EffectChangeOfPlayingSlotWaitsForTheBeat)
@@ -85,11 +85,11 @@ TEST (EngineState, EffectChangeOfPlayingSlotWaitsForTheBeat)
 	// The rest of the change waits for the beat; what the effect does is heard at once, under the
 	// change fade.
 	vamplet::test::LoopRig rig;
-	rig.fx.setParameter (0, 1.0); // the slot becomes the loop in play
+	rig.fx.setParameter (vamplet::kParamLoop, 1.0); // the slot becomes the loop in play
 	rig.renderUntil (30000);
 	ASSERT_TRUE (rig.fx.view ().loopSounds);
 	ASSERT_FALSE (rig.fx.view ().changeWaiting);
-	rig.fx.setParameter (5, 2.0 / 7);
+	rig.fx.setParameter (vamplet::kParamFxId, 2.0 / 7);
 	EXPECT_TRUE (rig.fx.view ().changeWaiting);
 	EXPECT_EQ (rig.fx.view ().changeFade.position, 0);
 }
@@ -106,13 +106,13 @@ TEST (EngineState, PitchRatioSpansAnOctaveEitherWay)
 	for (const auto& c : cases)
 	{
 		VampletFX fx;
-		fx.setParameter (2, c.value);
+		fx.setParameter (vamplet::kParamPitch, c.value);
 		EXPECT_NEAR (fx.view ().slot.pitchRatio, c.ratio, 1e-6) << "value " << c.value;
 		EXPECT_EQ (fx.view ().slot.pitchRatio, static_cast<double> (static_cast<float> (fx.view ().slot.pitchRatio)));
 	}
 	VampletFX fx;
-	fx.setParameter (0, 1.0);
-	fx.setParameter (2, 1.0);
+	fx.setParameter (vamplet::kParamLoop, 1.0);
+	fx.setParameter (vamplet::kParamPitch, 1.0);
 	EXPECT_EQ (fx.view ().playSpeed, 2.0); // the slot in play follows at once
 }
 
@@ -129,7 +129,7 @@ TEST (EngineState, LoopSizeTableAtBeatLength22050)
 	{
 		VampletFX fx;
 		ASSERT_EQ (fx.view ().beatLength, 22050.0);
-		fx.setParameter (1, c.value);
+		fx.setParameter (vamplet::kParamLoopSize, c.value);
 		EXPECT_EQ (fx.view ().slot.length, c.length) << "value " << c.value;
 		// adjustLoopSize recomputes from the stored single-precision value and lands on the same row.
 		// A tempo of 60 (a beat of 44 100) leaves the length until adjustLoopSize doubles it.
@@ -156,13 +156,13 @@ TEST (EngineState, SizeChangeOfPlayingLoopRequestsAChange)
 {
 	vamplet::test::LoopRig rig;
 	VampletFX& fx = rig.fx;
-	fx.setParameter (1, 0.4);
-	fx.setParameter (0, 1.0);
+	fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	fx.setParameter (vamplet::kParamLoop, 1.0);
 	rig.renderUntil (30000);
 	ASSERT_TRUE (fx.view ().loopSounds);
-	fx.setParameter (1, 0.4); // the length in play: nothing to change
+	fx.setParameter (vamplet::kParamLoopSize, 0.4); // the length in play: nothing to change
 	EXPECT_FALSE (fx.view ().changeWaiting);
-	fx.setParameter (1, 0.2);
+	fx.setParameter (vamplet::kParamLoopSize, 0.2);
 	EXPECT_EQ (fx.view ().loopLength, 44100.0);
 	EXPECT_TRUE (fx.view ().changeWaiting);
 }
@@ -228,9 +228,9 @@ TEST (EngineState, OutOfRangeValuesAreClampedAndNaNHandled)
 		EXPECT_EQ (fx.getParameter (c.id), c.stored) << "id " << c.id << " value " << c.value;
 	}
 	VampletFX fx;
-	fx.setParameter (1, 5.0); // clamped to 1.0: a thirty-second, not "off the table"
+	fx.setParameter (vamplet::kParamLoopSize, 5.0); // clamped to 1.0: a thirty-second, not "off the table"
 	EXPECT_EQ (fx.view ().slot.length, 2756.25);
-	fx.setParameter (2, kNaN);
+	fx.setParameter (vamplet::kParamPitch, kNaN);
 	EXPECT_EQ (fx.view ().slot.pitchRatio, 1.0);
 	// Whatever arrives, the chunk stays finite.
 	for (double v : chunkValues (fx))
@@ -254,18 +254,18 @@ TEST (EngineState, SetChunkAppliesAtMostFourteenValuesInsideTheBlock)
 	bytes = makeChunk (1, 3, {1.0, 0.2, 1.0, 1.0});
 	VampletFX b;
 	b.setChunk (bytes.data (), static_cast<int> (bytes.size ()), false);
-	EXPECT_EQ (b.getParameter (0), 1.0);
-	EXPECT_FLOAT_EQ (b.getParameter (1), 0.2f);
-	EXPECT_EQ (b.getParameter (2), 1.0);
-	EXPECT_EQ (b.getParameter (3), 0.0); // beyond the count
+	EXPECT_EQ (b.getParameter (vamplet::kParamLoop), 1.0);
+	EXPECT_FLOAT_EQ (b.getParameter (vamplet::kParamLoopSize), 0.2f);
+	EXPECT_EQ (b.getParameter (vamplet::kParamPitch), 1.0);
+	EXPECT_EQ (b.getParameter (vamplet::kParamReverse), 0.0); // beyond the count
 
 	// Count 14 but only two values inside the block: only IDs 0 and 1.
 	bytes = makeChunk (1, 14, std::vector<double> (14, 1.0));
 	VampletFX c;
 	c.setChunk (bytes.data (), 8 + 8 * 2 + 7, false);
-	EXPECT_EQ (c.getParameter (0), 1.0);
-	EXPECT_EQ (c.getParameter (1), 1.0);
-	EXPECT_EQ (c.getParameter (2), 0.5);
+	EXPECT_EQ (c.getParameter (vamplet::kParamLoop), 1.0);
+	EXPECT_EQ (c.getParameter (vamplet::kParamLoopSize), 1.0);
+	EXPECT_EQ (c.getParameter (vamplet::kParamPitch), 0.5);
 
 	VampletFX d;
 	EXPECT_EQ (d.setChunk (nullptr, 120, false), 0);
@@ -356,7 +356,7 @@ TEST (EngineState, ResumeAllocatesOnceAndReplacesConversionBuffersOnNewBlockSize
 	vamplet::HostTimeInfo time;
 	time.playing = time.ppqPosValid = time.tempoValid = true;
 	fx.setHostTime (time);
-	fx.setParameter (0, 1.0);
+	fx.setParameter (vamplet::kParamLoop, 1.0);
 	double left = 0.5, right = -0.5, sink[2];
 	double* in[2] = {&left, &right};
 	double* out[2] = {&sink[0], &sink[1]};
@@ -387,8 +387,8 @@ TEST (EngineState, LoopSwitchWithTransportStopped)
 	VampletFX& fx = rig.fx;
 	rig.playing = false;
 	rig.render (256);
-	fx.setParameter (1, 0.4);
-	fx.setParameter (0, 1.0);
+	fx.setParameter (vamplet::kParamLoopSize, 0.4);
+	fx.setParameter (vamplet::kParamLoop, 1.0);
 	EXPECT_TRUE (fx.view ().slot.active);
 	EXPECT_TRUE (fx.view ().slotInPlay);
 	EXPECT_EQ (fx.view ().loopLength, 22050.0);
@@ -399,19 +399,19 @@ TEST (EngineState, LoopSwitchWithTransportStopped)
 	ASSERT_TRUE (fx.view ().loopSounds);
 	rig.playing = false;
 	rig.render (256);
-	fx.setParameter (0, 0.0);
+	fx.setParameter (vamplet::kParamLoop, 0.0);
 	EXPECT_FALSE (fx.view ().slot.active);
 	EXPECT_TRUE (fx.view ().loopState == vamplet::LoopState::kIdle); // no beat to wait for
 	EXPECT_FALSE (fx.view ().loopSounds);
-	EXPECT_EQ (fx.getParameter (0), 0.0);
+	EXPECT_EQ (fx.getParameter (vamplet::kParamLoop), 0.0);
 
 	// A loop shorter than the wrap fade (441 samples) is doubled until the fade fits: a tempo
 	// giving a beat of 2 000 samples.
 	rig.bpm = 60.0 * 44100.0 / 2000.0;
 	rig.render (256);
 	ASSERT_EQ (fx.view ().beatLength, 2000.0);
-	fx.setParameter (1, 1.0); // 250 samples
-	fx.setParameter (0, 1.0);
+	fx.setParameter (vamplet::kParamLoopSize, 1.0); // 250 samples
+	fx.setParameter (vamplet::kParamLoop, 1.0);
 	EXPECT_EQ (fx.view ().slot.length, 250.0);
 	EXPECT_EQ (fx.view ().loopLength, 500.0);
 }
@@ -471,11 +471,11 @@ TEST (EngineState, BuffersHoldABarAtTwentyBeatsPerMinuteAtTheirRate)
 		time.tempo = bpm;
 		time.sampleRate = 192000;
 		fx.setHostTime (time);
-		fx.setParameter (1, 0.0);
+		fx.setParameter (vamplet::kParamLoopSize, 0.0);
 		std::vector<float> l (256), r (256);
 		float* io[2] = {l.data (), r.data ()};
 		fx.process (io, io, 256);
-		fx.setParameter (0, 1.0);
+		fx.setParameter (vamplet::kParamLoop, 1.0);
 		fx.process (io, io, 256);
 		ASSERT_TRUE (fx.view ().loopSounds) << bpm;
 		EXPECT_EQ (fx.view ().loopEnd, bpm == 20.0 ? 2304000.0 : 4 * 192000 * 60 / 19.0 / 2) << bpm;

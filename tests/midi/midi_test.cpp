@@ -29,13 +29,13 @@ TEST (MidiTriggering, DefaultTableDrivesTheLoopSwitchWithNote36)
 	VampletFX engine;
 	engine.startProcessMIDI ();
 	engine.noteOn (38, 100, 0);
-	EXPECT_EQ (engine.getParameter (0), 0.0) << "note 38 names slot 1, which does not exist";
+	EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 0.0) << "note 38 names slot 1, which does not exist";
 	engine.noteOn (36, 0, 5);
-	EXPECT_EQ (engine.getParameter (0), 1.0) << "velocity 0 switches like any other";
+	EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 1.0) << "velocity 0 switches like any other";
 	engine.noteOff (36, 64, 9);
-	EXPECT_EQ (engine.getParameter (0), 0.0);
+	EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 0.0);
 	engine.noteOn (200, 100, 11); // outside the MIDI range: queued, switches nothing
-	EXPECT_EQ (engine.getParameter (0), 0.0);
+	EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 0.0);
 	engine.endProcessMIDI ();
 
 	EXPECT_TRUE (engine.notes ().isPending ());

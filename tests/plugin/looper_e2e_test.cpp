@@ -7,6 +7,8 @@
 #include "tests/support/bundlerig.h"
 #include "tests/support/testhome.h"
 
+#include "params/paramids.h"
+
 #include <gtest/gtest.h>
 
 #include <sndfile.h>
@@ -73,17 +75,17 @@ TEST_F (Looper, ParameterAndNoteStartTheSameLoopOnTheNextBeat)
 
 	auto byParam = startVamplet ();
 	ASSERT_TRUE (byParam);
-	byParam->setParameter (1, 0.4); // a quarter of a bar
+	byParam->setParameter (vamplet::kParamLoopSize, 0.4); // a quarter of a bar
 	auto paramOut = render (*byParam, total, [&] (int64_t pos) {
 		if (pos == switchAt)
 		{
-			byParam->setParameter (0, 1.0);
+			byParam->setParameter (vamplet::kParamLoop, 1.0);
 		}
 	});
 
 	auto byNote = startVamplet ();
 	ASSERT_TRUE (byNote);
-	byNote->setParameter (1, 0.4);
+	byNote->setParameter (vamplet::kParamLoopSize, 0.4);
 	auto noteOut = render (*byNote, total, [&] (int64_t pos) {
 		if (pos == switchAt)
 		{
@@ -126,32 +128,32 @@ TEST_F (Looper, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 		switch (step++ % 8)
 		{
 			case 0:
-				p->setParameter (0, 1.0);
+				p->setParameter (vamplet::kParamLoop, 1.0);
 				break;
 			case 1:
-				p->setParameter (1, (step % 6) / 5.0);
+				p->setParameter (vamplet::kParamLoopSize, (step % 6) / 5.0);
 				break;
 			case 2:
-				p->setParameter (3, step % 2);
+				p->setParameter (vamplet::kParamReverse, step % 2);
 				break;
 			case 3:
-				p->setParameter (2, (step % 5) / 4.0);
-				p->setParameter (8, step % 2);
+				p->setParameter (vamplet::kParamPitch, (step % 5) / 4.0);
+				p->setParameter (vamplet::kParamFreePitch, step % 2);
 				break;
 			case 4:
-				p->setParameter (4, 1.0);
-				p->setParameter (5, (step % 8) / 7.0);
+				p->setParameter (vamplet::kParamFxOn, 1.0);
+				p->setParameter (vamplet::kParamFxId, (step % 8) / 7.0);
 				break;
 			case 5:
 				p->noteOn (36, 1.0f, 17);
 				break;
 			case 6:
 				p->noteOff (36, 0.0f, 3);
-				p->setParameter (6, (step % 10) / 9.0);
+				p->setParameter (vamplet::kParamFxParam, (step % 10) / 9.0);
 				break;
 			case 7:
-				p->setParameter (0, 0.0);
-				p->setParameter (4, 0.0);
+				p->setParameter (vamplet::kParamLoop, 0.0);
+				p->setParameter (vamplet::kParamFxOn, 0.0);
 				break;
 		}
 	});

@@ -6,6 +6,8 @@
 #include "tests/support/bundlerig.h"
 #include "tests/support/testhome.h"
 
+#include "params/paramids.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -137,25 +139,25 @@ TEST_F (LooperStarts, EveryRestartBeginsWithTheLiveInput)
 					              << " fast sync " << fastSync);
 					Session s;
 					ASSERT_TRUE (s.p);
-					s.set (1, size);
-					s.set (3, reverse);
-					s.set (13, fastSync);
-					s.set (5, 6.0 / 7.0); // the reverb, when the effect is on
+					s.set (vamplet::kParamLoopSize, size);
+					s.set (vamplet::kParamReverse, reverse);
+					s.set (vamplet::kParamFastSync, fastSync);
+					s.set (vamplet::kParamFxId, 6.0 / 7.0); // the reverb, when the effect is on
 					bool reversed = reverse;
 					for (int loop = 0; loop < 5; ++loop)
 					{
 						const int64_t on = blockAt (2.37 + 3.0 * loop);
 						s.until (on);
-						s.set (0, 1.0);
+						s.set (vamplet::kParamLoop, 1.0);
 						const bool atOnce = fastSync && size == kSixteenth && !reversed;
 						const int64_t start = atOnce ? on : (on + kBeat - 1) / kBeat * kBeat;
 						s.until (blockAt (2.37 + 3.0 * loop + 1.6));
-						s.set (0, 0.0);
+						s.set (vamplet::kParamLoop, 0.0);
 						s.until (blockAt (2.37 + 3.0 * loop + 2.6));
 						if (toggle == kEffect)
-							s.set (4, loop % 2 == 0);
+							s.set (vamplet::kParamFxOn, loop % 2 == 0);
 						if (toggle == kReverse)
-							s.set (3, reversed = !reversed);
+							s.set (vamplet::kParamReverse, reversed = !reversed);
 						const int64_t n = s.at (start);
 						ASSERT_GE (n, 0);
 						++restarts;
@@ -188,22 +190,22 @@ TEST_F (LooperStarts, FastSyncFollowsTheDirectionOfTheLoopBeingStarted)
 		              << "previous reversed " << c.previousReversed << " reverse " << c.reverse);
 		Session s;
 		ASSERT_TRUE (s.p);
-		s.set (13, 1.0);
+		s.set (vamplet::kParamFastSync, 1.0);
 		if (c.previousReversed)
 		{
-			s.set (1, kQuarter);
-			s.set (3, 1.0);
+			s.set (vamplet::kParamLoopSize, kQuarter);
+			s.set (vamplet::kParamReverse, 1.0);
 			s.until (blockAt (1.4));
-			s.set (0, 1.0);
+			s.set (vamplet::kParamLoop, 1.0);
 			s.until (blockAt (3.4));
-			s.set (0, 0.0);
+			s.set (vamplet::kParamLoop, 0.0);
 			s.until (blockAt (4.4));
 		}
-		s.set (1, kSixteenth);
-		s.set (3, c.reverse);
+		s.set (vamplet::kParamLoopSize, kSixteenth);
+		s.set (vamplet::kParamReverse, c.reverse);
 		s.until (blockAt (5.37));
 		const int64_t on = s.song;
-		s.set (0, 1.0);
+		s.set (vamplet::kParamLoop, 1.0);
 		s.until (blockAt (7.0));
 		int64_t departure = -1;
 		for (int64_t n = s.at (on); n < static_cast<int64_t> (s.out.size ()); ++n)
@@ -262,18 +264,18 @@ TEST_F (LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio)
 		SCOPED_TRACE (c.name);
 		Session s;
 		ASSERT_TRUE (s.p);
-		s.set (1, c.size);
-		s.set (3, c.reverse);
-		s.set (2, c.doubleSpeed ? 1.0 : 0.5);
-		s.set (8, 1.0);
-		s.set (13, 1.0);
+		s.set (vamplet::kParamLoopSize, c.size);
+		s.set (vamplet::kParamReverse, c.reverse);
+		s.set (vamplet::kParamPitch, c.doubleSpeed ? 1.0 : 0.5);
+		s.set (vamplet::kParamFreePitch, 1.0);
+		s.set (vamplet::kParamFastSync, 1.0);
 		int64_t start = 0;
 		if (c.how == kTransportStart)
 		{
 			s.until (blockAt (6.3)); // something to capture, then the transport stops
 			s.playing = false;
 			s.block ();
-			s.set (0, 1.0);
+			s.set (vamplet::kParamLoop, 1.0);
 			s.block ();
 			s.playing = true;
 			// It starts again with the loop on: at the song start, or between two beats.
@@ -287,14 +289,14 @@ TEST_F (LooperStarts, InPhaseStartsThatReverseOrSpeedUpPlayOnlyRecordedAudio)
 			const bool middle = std::string (c.name).find ("middle") != std::string::npos;
 			const double on = c.how == kFastSync ? 14.37 : (middle ? 13.37 : 15.37);
 			s.until (blockAt (on));
-			s.set (0, 1.0);
+			s.set (vamplet::kParamLoop, 1.0);
 			start = c.how == kFastSync ? s.song : (s.song + kBeat - 1) / kBeat * kBeat;
 		}
 		const int64_t startIndex = c.how == kTransportStart ? static_cast<int64_t> (s.in.size ()) : -1;
 		if (c.reverseInFirstPass)
 		{
 			s.until (start + kBeat / 3);
-			s.set (3, 1.0);
+			s.set (vamplet::kParamReverse, 1.0);
 		}
 		s.until (start + 3 * c.length + kFade);
 		const int64_t first = startIndex >= 0 ? startIndex : s.at (start);
@@ -324,9 +326,9 @@ TEST_F (LooperStarts, HostJumpIsCoveredByAFade)
 		return static_cast<float> (0.5 * std::sin (2.0 * M_PI * 1050.0 * n / kRate));
 	});
 	ASSERT_TRUE (s.p);
-	s.set (1, kQuarter);
+	s.set (vamplet::kParamLoopSize, kQuarter);
 	s.until (blockAt (1.4));
-	s.set (0, 1.0);
+	s.set (vamplet::kParamLoop, 1.0);
 	s.until (blockAt (4.3));
 	const size_t jump = s.in.size ();
 	s.song += 700 * 42 + 21; // the host relocates while rolling: half a cycle out of phase
@@ -365,13 +367,13 @@ TEST_F (LooperStarts, EffectTailsDoNotReturnAtTheNextLoop)
 			return static_cast<float> (0.5 * (static_cast<double> (h & 0xffff) / 32768.0 - 1.0));
 		});
 		ASSERT_TRUE (s.p);
-		s.set (1, kQuarter);
-		s.set (4, 1.0);
-		s.set (5, c.effect / 7.0);
-		s.set (6, 0.9);
-		s.set (7, 1.0);
+		s.set (vamplet::kParamLoopSize, kQuarter);
+		s.set (vamplet::kParamFxOn, 1.0);
+		s.set (vamplet::kParamFxId, c.effect / 7.0);
+		s.set (vamplet::kParamFxParam, 0.9);
+		s.set (vamplet::kParamDryWet, 1.0);
 		s.until (blockAt (1.4));
-		s.set (0, 1.0);
+		s.set (vamplet::kParamLoop, 1.0);
 		s.until (silentFrom); // the noise loop through the effect
 		if (c.transportRestart)
 		{
@@ -383,9 +385,9 @@ TEST_F (LooperStarts, EffectTailsDoNotReturnAtTheNextLoop)
 		}
 		else
 		{
-			s.set (0, 0.0); // off, a gap of silence, then a loop of that silence
+			s.set (vamplet::kParamLoop, 0.0); // off, a gap of silence, then a loop of that silence
 			s.until (silentFrom + 8 * kBeat);
-			s.set (0, 1.0);
+			s.set (vamplet::kParamLoop, 1.0);
 		}
 		const size_t from = s.in.size ();
 		s.until (s.song + 4 * kBeat);
@@ -407,9 +409,9 @@ TEST_F (LooperStarts, RelocationWhileRollingKeepsTheLoopOnTheBeatGrid)
 {
 	Session s;
 	ASSERT_TRUE (s.p);
-	s.set (1, kQuarter);
+	s.set (vamplet::kParamLoopSize, kQuarter);
 	s.until (blockAt (1.4));
-	s.set (0, 1.0);
+	s.set (vamplet::kParamLoop, 1.0);
 	s.until (blockAt (4.2));
 	s.playing = false;
 	s.block ();
@@ -448,13 +450,13 @@ TEST_F (LooperStarts, CoarseMusicalPositionDoesNotMoveTheBeatWithThePeriod)
 		SCOPED_TRACE (testing::Message () << "period " << period);
 		auto p = vamplet::test::startVamplet (kRate48, period);
 		ASSERT_TRUE (p);
-		p->setParameter (1, kQuarter);
+		p->setParameter (vamplet::kParamLoopSize, kQuarter);
 		std::vector<float> in, out;
 		const int64_t from = 12347; // the transport starts between ticks
 		for (int64_t song = from; song < kBar2 + 2 * kBeat48; song += period)
 		{
 			if (song <= kBar2 - kBeat48 / 2 && song + period > kBar2 - kBeat48 / 2)
-				p->setParameter (0, 1.0);
+				p->setParameter (vamplet::kParamLoop, 1.0);
 			auto& t = p->transport ();
 			t.tempo = 120.0;
 			t.playing = true;

@@ -57,7 +57,7 @@ TEST (MidiAssignFile, TableFileAddsNotesAndBadContentKeepsDefaults)
 		home.write (kTable, c.bytes);
 		ProcessorRig processor;
 		processor.engine->noteOn (c.note, 100, 0);
-		EXPECT_EQ (processor.engine->getParameter (0) == 1.0, c.drivesLoop) << c.what;
+		EXPECT_EQ (processor.engine->getParameter (vamplet::kParamLoop) == 1.0, c.drivesLoop) << c.what;
 	}
 }
 
@@ -179,10 +179,10 @@ TEST (MidiAssignFile, ClearAndResetTheTable)
 		engine.clearMidiAssign (0);
 		engine.noteOn (36, 100, 0);
 		engine.noteOn (60, 100, 0);
-		EXPECT_EQ (engine.getParameter (0), 0.0);
+		EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 0.0);
 		engine.resetMidiAssign (0);
 		engine.noteOn (36, 100, 0);
-		EXPECT_EQ (engine.getParameter (0), 1.0);
+		EXPECT_EQ (engine.getParameter (vamplet::kParamLoop), 1.0);
 	}
 	// The reset table goes back whole when the processor is released.
 	EXPECT_EQ (entryOf (home.read (kTable), 60), -1);

@@ -145,7 +145,7 @@ TEST_F (Processor, TimerRunsOnlyOnTheTickMessage)
 TEST_F (Processor, BypassCopiesMonoInputToBothOutputs)
 {
 	activate ();
-	engine->setParameter (10, 1.0);
+	engine->setParameter (vamplet::kParamBypass, 1.0);
 	Block block (1, 2, 32);
 	for (int i = 0; i < 32; ++i)
 		block.in[0][i] = float (i + 1);
@@ -165,7 +165,7 @@ TEST_F (Processor, SixtyFourBitBlocksBypassWholeAndSilenceBeforeActivation)
 
 	// A 64-bit block although the setup was 32-bit: bypass copies whole 8-byte samples.
 	activate ();
-	engine->setParameter (10, 1.0);
+	engine->setParameter (vamplet::kParamBypass, 1.0);
 	std::vector<double> in (32), outL (32, 9.0), outR (32, 9.0);
 	for (int i = 0; i < 32; ++i)
 		in[i] = 0.001 * (i + 1);
@@ -205,7 +205,7 @@ TEST_F (Processor, MissingInputIsSilenceAndNoOutputStillTakesChanges)
 	ProcessData data {};
 	data.inputParameterChanges = &changes;
 	ASSERT_EQ (processor->process (data), kResultOk);
-	EXPECT_DOUBLE_EQ (engine->getParameter (7), 0.25);
+	EXPECT_DOUBLE_EQ (engine->getParameter (vamplet::kParamDryWet), 0.25);
 }
 
 TEST (ProcessorLifecycle, ArrangementsBeforeInitializeAreRefused)
@@ -237,7 +237,7 @@ TEST_F (Processor, OutputsWithoutASourceAreSilent)
 {
 	activate ();
 	// Bypassed without an input bus: silence, not what the buffer held.
-	engine->setParameter (10, 1.0);
+	engine->setParameter (vamplet::kParamBypass, 1.0);
 	Block noInput (0, 2, 64);
 	for (auto& c : noInput.out)
 		c.assign (64, 0.7f);
@@ -246,7 +246,7 @@ TEST_F (Processor, OutputsWithoutASourceAreSilent)
 		EXPECT_EQ (c, std::vector<float> (64, 0.0f));
 
 	// Rendered onto a bus wider than stereo: channels beyond the second are silent.
-	engine->setParameter (10, 0.0);
+	engine->setParameter (vamplet::kParamBypass, 0.0);
 	Block wide (2, 4, 64);
 	for (auto& c : wide.out)
 		c.assign (64, 0.7f);
@@ -330,11 +330,11 @@ TEST_F (ProcessorInHost, BlocksLongerThanAnnouncedRenderLikeAnnouncedBlocks)
 			t.cycleActive = c.cycleEnd > 0.0;
 			t.cycleStart = 0.0;
 			t.cycleEnd = c.cycleEnd;
-			p->setParameter (1, c.size);
-			p->setParameter (3, c.reverse ? 1.0 : 0.0);
+			p->setParameter (vamplet::kParamLoopSize, c.size);
+			p->setParameter (vamplet::kParamReverse, c.reverse ? 1.0 : 0.0);
 			outs[k] = render (*p, total, k == 0 ? 256 : 1024, [&] (int64_t pos) {
 				if (pos == switchAt)
-					p->setParameter (0, 1.0);
+					p->setParameter (vamplet::kParamLoop, 1.0);
 			});
 		}
 		ASSERT_EQ (outs[0].size (), outs[1].size ());
@@ -359,14 +359,14 @@ TEST_F (ProcessorInHost, BypassSwitchedWhileALoopPlaysCrossfades)
 	auto ramp = [] (int64_t n) { return float (n) / 262144.0f; };
 	auto p = start (44100.0, 256);
 	ASSERT_TRUE (p);
-	p->setParameter (1, 0.4);
-	p->setParameter (0, 1.0);
+	p->setParameter (vamplet::kParamLoopSize, 0.4);
+	p->setParameter (vamplet::kParamLoop, 1.0);
 	const int64_t on = (3 * beat + 5000) / 256 * 256, off = (5 * beat + 3000) / 256 * 256;
 	std::vector<float> out;
 	for (int64_t pos = 0; pos < 6 * beat; pos += 256)
 	{
 		if (pos == on || pos == off)
-			p->setParameter (10, pos == on ? 1.0 : 0.0);
+			p->setParameter (vamplet::kParamBypass, pos == on ? 1.0 : 0.0);
 		for (int i = 0; i < 256; ++i)
 			p->input32 (0, 0)[i] = p->input32 (0, 1)[i] = ramp (pos + i);
 		ASSERT_TRUE (p->processBlock (256));
@@ -398,12 +398,12 @@ TEST_F (ProcessorInHost, LoopStartsOnTheSampleWhereTheHostPutsTheBeat)
 	{
 		auto p = start (48000.0, 512);
 		ASSERT_TRUE (p);
-		p->setParameter (1, 0.4);
+		p->setParameter (vamplet::kParamLoopSize, 0.4);
 		const int64_t beatAt = beatNumber * 24000;
 		const int64_t switchAt = (beatAt - 12000) / 512 * 512;
 		const auto out = render (*p, beatAt + 2048, 512, [&] (int64_t pos) {
 			if (pos == switchAt)
-				p->setParameter (0, 1.0);
+				p->setParameter (vamplet::kParamLoop, 1.0);
 		});
 		int64_t departure = -1;
 		for (int64_t n = 0; n < int64_t (out.size ()) && departure < 0; ++n)
