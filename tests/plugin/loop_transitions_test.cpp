@@ -103,7 +103,8 @@ int64_t longestSilence (const std::vector<float>& v, size_t from, size_t to)
 }
 
 // A host session: the plug-in, a transport the test moves, changes and notes placed at song
-// positions, and the stream of input and left output samples with the song position of each.
+// positions, and the stream of input and output samples with the song position of each. Both
+// inputs carry the signal unless the right one is given its own.
 // The musical position follows the sample position at the tempo in force, as hosts derive it.
 class Session
 {
@@ -146,13 +147,14 @@ public:
 		{
 			const float v = signal_ (first + i);
 			p->input32 (0, 0)[i] = v;
-			p->input32 (0, 1)[i] = v;
+			p->input32 (0, 1)[i] = right ? right (first + i) : v;
 		}
 		EXPECT_TRUE (p->processBlock (n));
 		for (int i = 0; i < n; ++i)
 		{
 			in.push_back (p->input32 (0, 0)[i]);
 			out.push_back (p->output32 (0, 0)[i]);
+			outRight.push_back (p->output32 (0, 1)[i]);
 			songAt.push_back (song + (playing ? i : 0));
 		}
 		if (playing)
@@ -219,7 +221,9 @@ public:
 	bool outputs = true; // false: blocks go to the plug-in without an output bus
 	int blockLength = kBlock;
 	int64_t song = 0;
-	std::vector<float> in, out;
+	std::function<float (int64_t)> right; // the right input's own signal, if any
+	std::vector<float> in, out;           // the left input and output
+	std::vector<float> outRight;
 	std::vector<int64_t> songAt;
 
 private:
@@ -857,4 +861,241 @@ TEST_F (LoopTransitions, ReversedTakeInPhaseHasNoSeam)
 		const size_t at = static_cast<size_t> (start + pass * 2 * kBeat);
 		EXPECT_LE (maxStep (s.out, at - 3, at + 5), 1.25 * ownStep) << "pass " << pass;
 	}
+}
+
+namespace {
+
+// Song sample of a musical position at 120 BPM, not rounded to a block: moves placed there fall
+// inside a block.
+int64_t songBeat (double beats)
+{
+	return static_cast<int64_t> (beats * kBeat);
+}
+
+// How a case's loop plays before its transition.
+struct Base
+{
+	bool reverse;
+	double pitch; // the normalised pitch: 0.5 plays at speed 1, 1.0 at speed 2
+};
+
+// A transition's moves. The loop is switched on at beat 1.4 (so it starts on beat 2); each
+// function schedules what the musician or the host does after that and runs the session to its end.
+void justStart (Session& s, const Base&)
+{
+	s.until (songBeat (4));
+}
+
+void wrapMany (Session& s, const Base&)
+{
+	s.until (songBeat (10.1)); // four passes of half a bar and the next wrap
+}
+
+void stopOnTheBeat (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamLoop, 0.0); // the input returns on beat 5
+	s.until (songBeat (6));
+}
+
+void retakeBeforeTheBeat (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamLoop, 0.0);
+	s.setAt (songBeat (4.7), kParamLoop, 1.0); // on again before the stop takes effect on beat 5
+	s.until (songBeat (7));
+}
+
+void retakeAfterTheBeat (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamLoop, 0.0); // stops on beat 5
+	s.setAt (songBeat (5.3), kParamLoop, 1.0); // a new take on beat 6
+	s.until (songBeat (8));
+}
+
+void barToHalf (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamLoopSize, kHalf); // the bar is recorded by beat 4
+	s.until (songBeat (8.5));
+}
+
+void halfToQuarter (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamLoopSize, kQuarter);
+	s.until (songBeat (7));
+}
+
+void quarterToBar (Session& s, const Base&)
+{
+	s.setAt (songBeat (3.3), kParamLoopSize, kBar); // grows on beat 4, then wraps on beats 8 and 12
+	s.until (songBeat (12.5));
+}
+
+void reverseThereAndBack (Session& s, const Base& base)
+{
+	s.setAt (songBeat (4.3), kParamReverse, base.reverse ? 0.0 : 1.0);
+	s.setAt (songBeat (6.3), kParamReverse, base.reverse ? 1.0 : 0.0);
+	s.until (songBeat (8));
+}
+
+void pitchThereAndBack (Session& s, const Base& base)
+{
+	s.setAt (songBeat (4.3), kParamPitch, 0.75);
+	s.setAt (songBeat (6.3), kParamPitch, base.pitch);
+	s.until (songBeat (8));
+}
+
+// With dry/wet at 0 the effect's output is not heard: the output stays the plain loop.
+void effectOnAndOff (Session& s, const Base&)
+{
+	s.set (kParamFxId, 0.0); // the gate
+	s.set (kParamDryWet, 0.0);
+	s.setAt (songBeat (4.3), kParamFxOn, 1.0);
+	s.setAt (songBeat (6.3), kParamFxOn, 0.0);
+	s.until (songBeat (8));
+}
+
+void effectChosen (Session& s, const Base&)
+{
+	s.set (kParamFxId, 0.0); // the gate
+	s.set (kParamDryWet, 0.0);
+	s.set (kParamFxOn, 1.0);
+	s.setAt (songBeat (4.3), kParamFxId, kPhaser);
+	s.until (songBeat (6));
+}
+
+void bypassOnAndOff (Session& s, const Base&)
+{
+	s.setAt (songBeat (4.3), kParamBypass, 1.0);
+	s.setAt (songBeat (5.6), kParamBypass, 0.0);
+	s.until (songBeat (7));
+}
+
+void transportStopAndStart (Session& s, const Base&)
+{
+	s.until (songBeat (4.3));
+	s.stopped (26); // the transport starts again where it stopped
+	s.until (songBeat (7));
+}
+
+void relocateByABar (Session& s, const Base&)
+{
+	s.until (songBeat (4.3));
+	s.relocate (s.song + 4 * kBeat);
+	s.until (s.song + 2 * kBeat);
+}
+
+void relocateByTwoAndAHalfBeats (Session& s, const Base&)
+{
+	s.until (songBeat (4.3));
+	s.relocate (s.song + 5 * kBeat / 2);
+	s.until (s.song + 2 * kBeat);
+}
+
+void tempoUp (Session& s, const Base&)
+{
+	s.until (songBeat (4.3));
+	s.setTempo (140.0); // a beat of 18 900 samples: 450 cycles of the tone, which still fits
+	s.until (s.song + 3 * 18900);
+}
+
+// Where stream sample n lies in the song, for the messages.
+std::string where (const Session& s, size_t n)
+{
+	const int64_t song = s.songAt[n];
+	return "stream sample " + std::to_string (n) + ", song sample " + std::to_string (song) + " (beat " +
+	       std::to_string (song / kBeat) + " + " + std::to_string (song % kBeat) + " at 120 BPM)";
+}
+
+// The index of the largest step of v after its first sample.
+size_t largestStepAt (const std::vector<float>& v)
+{
+	size_t at = 1;
+	for (size_t n = 1; n < v.size (); ++n)
+		if (std::fabs (v[n] - v[n - 1]) > std::fabs (v[at] - v[at - 1]))
+			at = n;
+	return at;
+}
+
+// The first ramp output that is no recorded input.
+size_t firstUnrecorded (const Session& s)
+{
+	for (size_t n = 0; n < s.out.size (); ++n)
+		if (!(s.out[n] >= 1.0f && s.out[n] <= s.in[n]))
+			return n;
+	return 0;
+}
+
+} // namespace
+
+// Fails as: a move a musician or host makes while the loop plays (or the loop's own wraps) is
+// heard as a click, a dropout, or audio that was never played into the plug-in.
+TEST_F (LoopTransitions, EveryTransitionPlaysRecordedInputWithoutASharperStep)
+{
+	struct Transition
+	{
+		const char* name;
+		double size;    // the loop size it starts with
+		double fastest; // the highest speed it plays at speed 1
+		void (*moves) (Session&, const Base&);
+	};
+	const double tritone = std::sqrt (2.0); // pitch 0.75: six semitones up
+	const Transition transitions[] = {
+	    {"start", kQuarter, 1.0, justStart},
+	    {"wraps", kHalf, 1.0, wrapMany},
+	    {"stop", kQuarter, 1.0, stopOnTheBeat},
+	    {"re-take before the beat", kQuarter, 1.0, retakeBeforeTheBeat},
+	    {"re-take after the beat", kQuarter, 1.0, retakeAfterTheBeat},
+	    {"bar -> half", kBar, 1.0, barToHalf},
+	    {"half -> quarter", kHalf, 1.0, halfToQuarter},
+	    {"quarter -> bar", kQuarter, 1.0, quarterToBar},
+	    {"reverse there and back", kQuarter, 1.0, reverseThereAndBack},
+	    {"pitch 0.75 and back", kQuarter, tritone, pitchThereAndBack},
+	    {"effect on and off, dry/wet 0", kQuarter, 1.0, effectOnAndOff},
+	    {"gate -> phaser, dry/wet 0", kQuarter, 1.0, effectChosen},
+	    {"bypass on and off", kQuarter, 1.0, bypassOnAndOff},
+	    {"transport stop and start", kQuarter, 1.0, transportStopAndStart},
+	    {"relocation by a bar", kQuarter, 1.0, relocateByABar},
+	    {"relocation by 2.5 beats", kQuarter, 1.0, relocateByTwoAndAHalfBeats},
+	    {"tempo 120 -> 140", kQuarter, 1.0, tempoUp},
+	};
+	// The tone ten samples on: beats, and the moves placed at tenths of a beat, fall near its
+	// crests, where a jump is widest. Inverted at a zero crossing once the loops are recorded (and
+	// before the moves): from there the loop and the live input are half a cycle apart, so any
+	// switch between them that is not faded jumps by up to the full scale. (A bar recorded across
+	// the inversion has a seam of its own, at its wrap.)
+	int64_t flip = songBeat (4.15);
+	while ((flip + 10) % 21 != 0)
+		++flip;
+	// Every transition both ways and at both speeds (speed 2: pitch 1.0, heard with free pitch on);
+	// each combination is one a musician can make, so none is left out.
+	for (const Transition& t : transitions)
+		for (bool reverse : {false, true})
+			for (double speed : {1.0, 2.0})
+			{
+				const Base base {reverse, speed == 1.0 ? 0.5 : 1.0};
+				// The loop is read without interpolation: at speed r the play head moves up to ceil(r)
+				// samples of the tone from one output sample to the next, and the step grows with it.
+				const double bound = allowed * std::ceil (std::max (speed, t.fastest));
+				SCOPED_TRACE (testing::Message () << t.name << (reverse ? ", reversed" : ", forwards")
+				                                  << ", speed " << speed << ", steps up to " << bound);
+				// The ramp on the left, the tone on the right (the loop plays both channels alike).
+				Session s (ramp);
+				ASSERT_TRUE (s.p);
+				s.right = [flip] (int64_t n) { return n < flip ? tone (n + 10) : -tone (n + 10); };
+				s.set (kParamLoopSize, t.size);
+				s.set (kParamReverse, reverse ? 1.0 : 0.0);
+				s.set (kParamFreePitch, 1.0);
+				s.set (kParamPitch, base.pitch);
+				s.setAt (songBeat (1.4), kParamLoop, 1.0);
+				t.moves (s, base);
+				// Fades blend recorded samples: they stay in [1, newest input] too.
+				EXPECT_EQ (unrecorded (s, 0, s.out.size ()), 0)
+				    << "first: " << s.out[firstUnrecorded (s)] << " at "
+				    << where (s, firstUnrecorded (s)) << ", input " << s.in[firstUnrecorded (s)];
+				EXPECT_LE (maxStep (s.outRight, 1, s.outRight.size ()), bound)
+				    << "the tone's own step " << own << "; at " << where (s, largestStepAt (s.outRight))
+				    << ": " << s.outRight[largestStepAt (s.outRight) - 1] << " -> "
+				    << s.outRight[largestStepAt (s.outRight)];
+				for (const auto* out : {&s.out, &s.outRight})
+					EXPECT_LE (longestSilence (*out, 0, out->size ()), kFade);
+			}
 }
