@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // VampletFX: the audio path (block entry points, capture and playback, oscilloscope ring).
 #include "engine/vampletfx.h"
+#include "engine/samplecount.h"
 
 #include "dsp/flushdenormals.h"
 
@@ -14,20 +15,6 @@ namespace {
 inline int clampChannels (int32_t count)
 {
 	return std::clamp<int32_t> (count, 0, 2);
-}
-// Truncating conversions that stay defined for any double (NaN gives 0).
-inline int64_t toSamples (double v)
-{
-	constexpr double kLimit = 4.0e18;
-	if (!(v == v))
-		return 0;
-	return static_cast<int64_t> (std::clamp (v, -kLimit, kLimit));
-}
-inline int32_t toIndex (double v)
-{
-	if (!(v == v))
-		return 0;
-	return static_cast<int32_t> (std::clamp (v, -2.0e9, 2.0e9));
 }
 } // namespace
 
@@ -276,7 +263,7 @@ void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& set
 	// The recording is heard where it is recorded, while the loop plays forwards no faster than
 	// it records; elsewhere the live input takes its place.
 	auto recorded = [this] (int32_t index) { return index >= recordFrom && index < recordIndex; };
-	const int32_t j = static_cast<int32_t> (toIndex (span.position[0]));
+	const int32_t j = toIndex (span.position[0]);
 	const bool fromRecording = setup.direction > 0 && setup.speed <= 1.0 && recorded (j);
 	if (!fromRecording)
 	{

@@ -16,14 +16,6 @@
 namespace vamplet {
 
 namespace {
-// Truncation to an index that stays defined for any double (NaN gives 0).
-inline int32_t toIndex (double v)
-{
-	if (!(v == v))
-		return 0;
-	return static_cast<int32_t> (std::clamp (v, -2.0e9, 2.0e9));
-}
-
 constexpr uint64_t kAutopanFallback = static_cast<uint64_t> (kDefaultSamplesPerBeat);
 
 // High-pass mapping of "param" p to the filter's normalised controls: the cutoff follows

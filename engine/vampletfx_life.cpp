@@ -23,6 +23,7 @@
 // from before a transport start, or audio from an earlier loop: its first pass is live, at the
 // length and on the grid the musician chose.
 #include "engine/vampletfx.h"
+#include "engine/samplecount.h"
 
 #include <algorithm>
 #include <cmath>
@@ -48,13 +49,6 @@ const char* loopStateName (LoopState s)
 }
 
 namespace {
-int64_t wholeSamples (double v)
-{
-	constexpr double kLimit = 4.0e18;
-	if (!(v == v))
-		return 0;
-	return static_cast<int64_t> (std::clamp (v, -kLimit, kLimit));
-}
 // A take copied in two stretches is joined over this many wrap-fade lengths: the longer the
 // blend of the two stretches, the less it adds to the steps of the audio itself.
 constexpr int64_t kSeamFades = 4;
@@ -231,7 +225,7 @@ void VampletFX::takeRecent ()
 	// At least one beat is taken: a loop shorter than a beat repeats the first part of the last
 	// beat. Never more than the ring holds.
 	int64_t count =
-	    beatLength > currentLength ? wholeSamples (beatLength) : wholeSamples (currentLength);
+	    beatLength > currentLength ? toSamples (beatLength) : toSamples (currentLength);
 	count = std::clamp<int64_t> (count, 0, std::min (captureLength, loopBufferLength) - 1);
 	if (captureAvailable () >= count)
 	{
@@ -302,9 +296,10 @@ void VampletFX::wrapPlayHead ()
 void VampletFX::changeLoop ()
 {
 	const int64_t length =
-	    buffersReady () ? fitLoopLength () : std::max<int64_t> (1, wholeSamples (currentLength));
-	const int64_t phase = wholeSamples (barPhase);
-	const int64_t r = phase % length; // truncating remainder
+	    buffersReady () ? fitLoopLength () : std::max<int64_t> (1, toSamples (currentLength));
+	const int64_t phase = toSamples (barPhase);
+	// The grid's phase in the loop; a backward bar phase one sample below 0 is the loop's end.
+	const int64_t r = ((phase % length) + length) % length;
 	if (currentLength > loopEnd)
 		grains.position = static_cast<double> ((phase / 2) % length);
 	const double oldEnd = loopEnd;

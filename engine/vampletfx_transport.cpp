@@ -3,6 +3,7 @@
 // transport starting, stopping and jumping, and keeps the loop length in step with the tempo.
 // A beat is a quarter note; a bar is always four beats.
 #include "engine/vampletfx.h"
+#include "engine/samplecount.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -10,20 +11,6 @@
 namespace vamplet {
 
 namespace {
-// Double to a sample count without undefined conversions: NaN gives 0, the range is held
-// well inside int64.
-int64_t toSampleCount (double v)
-{
-	constexpr double kLimit = 4.0e18;
-	if (!(v == v))
-		return 0;
-	if (v > kLimit)
-		return static_cast<int64_t> (kLimit);
-	if (v < -kLimit)
-		return -static_cast<int64_t> (kLimit);
-	return static_cast<int64_t> (v);
-}
-
 double finiteOr (double v, double fallback)
 {
 	return std::isfinite (v) ? v : fallback;
@@ -51,7 +38,7 @@ uint64_t VampletFX::songSampleFromHost (double ppq, int64_t samplePos) const
 	const double tick = beatLength / kCoarsestTicksPerBeat;
 	if (samplePos >= 0 && std::fabs (s - static_cast<double> (samplePos)) <= tick)
 		s = static_cast<double> (samplePos);
-	return static_cast<uint64_t> (std::max<int64_t> (0, toSampleCount (s)));
+	return static_cast<uint64_t> (std::max<int64_t> (0, toSamples (s)));
 }
 
 bool VampletFX::processVstTimeInfo (int n)
@@ -108,10 +95,10 @@ bool VampletFX::processVstTimeInfo (int n)
 		{
 			const double cs = cycleStart * beatLength;
 			const double ce = cycleEnd * beatLength;
-			if (samplePos == toSampleCount (cs))
+			if (samplePos == toSamples (cs))
 				delta = expected;
 			// The host's own wrap from the cycle end back to its start.
-			const int64_t overshoot = toSampleCount (ce - static_cast<double> (lastSamplePos) +
+			const int64_t overshoot = toSamples (ce - static_cast<double> (lastSamplePos) +
 			                                         static_cast<double> (samplePos) - cs) -
 			                          expected;
 			cycleWrap = overshoot >= -kCycleWrapTolerance && overshoot <= kCycleWrapTolerance;

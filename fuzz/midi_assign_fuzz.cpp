@@ -20,7 +20,7 @@ using Table = std::array<int32_t, vamplet::kMidiNotes>;
 Table tableOf (const vamplet::VampletFX& fx)
 {
 	Table t;
-	std::copy (std::begin (fx.midiAssign.slot), std::end (fx.midiAssign.slot), t.begin ());
+	std::copy (std::begin (fx.assignTable ().slot), std::end (fx.assignTable ().slot), t.begin ());
 	return t;
 }
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	std::ofstream (file, std::ios::binary | std::ios::trunc)
 	    .write (reinterpret_cast<const char*> (data), static_cast<std::streamsize> (size));
 
-	vamplet::MidiAssignFile::load (fx->midiAssign);
+	vamplet::MidiAssignFile::load (fx->assignTable ());
 	const Table loaded = tableOf (*fx);
 	for (int32_t entry : loaded)
 		FUZZ_CHECK (entry >= -1 && entry <= 127);
@@ -60,8 +60,8 @@ extern "C" int LLVMFuzzerTestOneInput (const uint8_t* data, size_t size)
 	FUZZ_CHECK (fx->getParameter (vamplet::kParamLoop) == 0.0);
 
 	// Whatever saving leaves in the file reads back as the same table.
-	vamplet::MidiAssignFile::save (fx->midiAssign);
-	vamplet::MidiAssignFile::load (fx->midiAssign);
+	vamplet::MidiAssignFile::save (fx->assignTable ());
+	vamplet::MidiAssignFile::load (fx->assignTable ());
 	FUZZ_CHECK (tableOf (*fx) == loaded);
 	return 0;
 }
