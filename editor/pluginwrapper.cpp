@@ -54,6 +54,21 @@ bool PluginWrapper::setHiddenParameter (int id, double value)
 	return true;
 }
 
+std::string PluginWrapper::loopNotesText () const
+{
+	return controller ? controller->loopNotesText () : std::string ();
+}
+
+bool PluginWrapper::learningLoopNote () const
+{
+	return controller && controller->learningLoopNote ();
+}
+
+void PluginWrapper::learnLoopNote (bool on)
+{
+	sendIntMessage ("midilearn", on ? 1 : 0);
+}
+
 std::string PluginWrapper::getHostName () const
 {
 	if (!controller)

@@ -31,6 +31,12 @@ public:
 	// Stores the hidden value and relays it to the open editor; false when the table refuses.
 	bool setHiddenParameter (int id, double value);
 
+	// MIDI learn: the loop's notes as text, whether a learn waits for its note, and arming or
+	// disarming it (the processor learns the next note-on).
+	std::string loopNotesText () const;
+	bool learningLoopNote () const;
+	void learnLoopNote (bool on);
+
 	// The host's name as it reports it (IHostApplication::getName); empty without one.
 	std::string getHostName () const;
 

@@ -113,11 +113,39 @@ void VampletEditor::createSettingsView ()
 	settingsView->addView (caption (CRect (312, 160, 492, 190), "SET SETTINGS AS DEFAULT"));
 	settingsView->addView (pushButton (this, 286, 196, off, green, [this] { resetDefaultSettings (); }));
 	settingsView->addView (caption (CRect (312, 190, 498, 220), "RESET SETTINGS TO FACTORY"));
+
+	// MIDI learn, in the space between the view size and the storing buttons and below them:
+	// the note that plays the loop, LEARN (the next note-on becomes it) and CANCEL.
+	settingsView->addView (caption (CRect (290, 130, 376, 154), "LOOP NOTE:"));
+	loopNoteText = caption (CRect (376, 130, 498, 154), "");
+	settingsView->addView (loopNoteText);
+	settingsView->addView (
+	    pushButton (this, 286, 226, off, green, [this] { pluginWrapper->learnLoopNote (true); }));
+	settingsView->addView (caption (CRect (312, 220, 392, 250), "LEARN"));
+	settingsView->addView (
+	    pushButton (this, 392, 226, off, green, [this] { pluginWrapper->learnLoopNote (false); }));
+	settingsView->addView (caption (CRect (418, 220, 498, 250), "CANCEL"));
+	showLoopNote ();
 	settingsView->addView (viewSize);
 	showViewSize (pluginWrapper->getHiddenParameter (HiddenParameters::kViewSize));
 
 	frame->addView (settingsView);
 	settingsView->setVisible (false);
+}
+
+void VampletEditor::showLoopNote ()
+{
+	if (!loopNoteText)
+		return;
+	const std::string text =
+	    pluginWrapper->learningLoopNote () ? "PRESS A KEY..." : pluginWrapper->loopNotesText ();
+	if (text != loopNoteText->getText ().getString ())
+		loopNoteText->setText (text.c_str ());
+}
+
+std::string VampletEditor::getLoopNoteText () const
+{
+	return isOpen && loopNoteText ? loopNoteText->getText ().getString () : std::string ();
 }
 
 void VampletEditor::showSettings ()

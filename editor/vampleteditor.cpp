@@ -257,6 +257,7 @@ void PLUGIN_API VampletEditor::close ()
 	knobPitchOffPix = nullptr;
 	mainView = nullptr;
 	settingsView = nullptr;
+	loopNoteText = nullptr;
 	registerParameterListener (false);
 	parameterListener.setEditor (nullptr);
 	if (auto* c = vampletController (controller))
@@ -384,6 +385,7 @@ void VampletEditor::idle ()
 	if (changeKnob)
 		processChangeKnob ();
 	pluginWrapper->sendIntMessage ("linuxtimer", 1);
+	showLoopNote ();
 }
 
 CMessageResult VampletEditor::notify (CBaseObject* sender, const char* message)

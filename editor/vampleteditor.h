@@ -117,6 +117,8 @@ public:
 	SimpleDisplay* getReadout (int paramId) const;
 	VSTGUI::CViewContainer* getMainView () const { return isOpen ? mainView : nullptr; }
 	SettingsView* getSettingsView () const { return isOpen ? settingsView : nullptr; }
+	// The MIDI-learn row's text as drawn.
+	std::string getLoopNoteText () const;
 	PushButton* getSettingsButton () const { return isOpen ? settingsButton : nullptr; }
 	PluginWrapper& getPluginWrapper () { return *pluginWrapper; }
 
@@ -157,6 +159,9 @@ private:
 	SettingsView* settingsView = nullptr;
 	VSTGUI::CTextLabel* settingsTitle = nullptr;
 	PushButton* settingsClose = nullptr;
+	// The MIDI-learn row: the loop's notes, or that a learn waits for its note.
+	VSTGUI::CTextLabel* loopNoteText = nullptr;
+	void showLoopNote ();
 
 	bool changeResize = false;
 	ParameterListener parameterListener;

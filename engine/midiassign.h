@@ -43,6 +43,15 @@ struct MidiAssignTable
 		for (bool& c : changed)
 			c = on;
 	}
+	// The notes that drive a slot, lowest first, into notes[]; returns how many (up to 128).
+	int notesOf (int slotIndex, unsigned char* notes) const
+	{
+		int count = 0;
+		for (int n = 0; n < kMidiNotes; ++n)
+			if (slot[n] == slotIndex)
+				notes[count++] = static_cast<unsigned char> (n);
+		return count;
+	}
 };
 
 } // namespace vamplet

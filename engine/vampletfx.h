@@ -182,6 +182,8 @@ public:
 	void clearMidiAssign (int slot);
 	void resetMidiAssign (int);
 	bool learning () const { return learnMode; }
+	// Disarms a learn that no note has answered yet.
+	void cancelLearn () { learnMode = false; }
 	// Which slot each note drives; the defaults until the plug-in hands the file's table over.
 	MidiAssignTable& assignTable () { return midiAssign; }
 	const MidiAssignTable& assignTable () const { return midiAssign; }

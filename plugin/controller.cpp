@@ -1,6 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "plugin/controller.h"
 
+#include "engine/midiassign.h"
+#include "params/notenames.h"
+#include "plugin/midiassignfile.h"
+
 #include "plugin/editorconnection.h"
 #include "params/parameters.h"
 #include "params/statechunk.h"
@@ -152,7 +156,23 @@ tresult PLUGIN_API VampletController::initialize (FUnknown* context)
 	addParameters ();
 
 	SettingsFile::read (hiddenParameters);
+	// The loop's notes as the table file holds them until the processor reports a learned one.
+	vamplet::MidiAssignTable table;
+	vamplet::MidiAssignFile::load (table);
+	unsigned char notes[vamplet::kMidiNotes];
+	showLoopNotes (notes, table.notesOf (0, notes));
 	return kResultOk;
+}
+
+void VampletController::showLoopNotes (const unsigned char* notes, int count)
+{
+	loopNotes.clear ();
+	for (int i = 0; i < count; ++i)
+	{
+		if (!loopNotes.empty ())
+			loopNotes += "  ";
+		loopNotes += vamplet::midiNoteText (notes[i]);
+	}
 }
 
 tresult PLUGIN_API VampletController::terminate ()
@@ -182,12 +202,28 @@ tresult PLUGIN_API VampletController::notify (IMessage* message)
 			}
 			return kResultOk;
 		}
+		if (attrs && attrs->getBinary ("LoopNotes", data, size) == kResultOk)
+		{
+			if (data && size <= static_cast<uint32> (vamplet::kMidiNotes))
+				showLoopNotes (static_cast<const unsigned char*> (data), static_cast<int> (size));
+			return kResultOk;
+		}
 		if (attrs && attrs->getBinary ("MidiNote", data, size) == kResultOk)
 		{
 			// Only whole 16-byte records are handed on.
 			const uint32 whole = size - size % 16;
 			if (editor && editor->isWindowOpen () && data && whole > 0)
 				editor->processMidiNoteFromhost (data, static_cast<int> (whole));
+			return kResultOk;
+		}
+	}
+	if (FIDStringsEqual (message->getMessageID (), "IntMessage"))
+	{
+		int64 on = 0;
+		IAttributeList* attrs = message->getAttributes ();
+		if (attrs && attrs->getInt ("learning", on) == kResultOk)
+		{
+			learning = on != 0;
 			return kResultOk;
 		}
 	}

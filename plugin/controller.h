@@ -8,6 +8,8 @@
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
 
+#include <string>
+
 namespace vamplet {
 class EditorConnection;
 }
@@ -63,6 +65,12 @@ public:
 	void setEditor (vamplet::EditorConnection* openEditor) { editor = openEditor; }
 	vamplet::HiddenParameters& getHiddenParameters () { return hiddenParameters; }
 
+	// MIDI learn: the notes that drive the loop as the window shows them ("36 (C2)", several
+	// apart by spaces), and whether a learn waits for its note. Both follow the processor's
+	// messages; the notes start from the table file.
+	const std::string& loopNotesText () const { return loopNotes; }
+	bool learningLoopNote () const { return learning; }
+
 	static const int kScopeBufferBytes = 16384;
 
 private:
@@ -71,6 +79,9 @@ private:
 	static EditorMaker editorMaker;
 	vamplet::EditorConnection* editor {nullptr};
 	vamplet::HiddenParameters hiddenParameters;
+	std::string loopNotes;
+	bool learning = false;
+	void showLoopNotes (const unsigned char* notes, int count);
 	int8_t scopeBuffer[kScopeBufferBytes] {};
 };
 

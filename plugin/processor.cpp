@@ -94,6 +94,7 @@ Vamplet::Vamplet () : engine (new VampletFX ()), askHostPending (true)
 	// MIDI-assign table from its file.
 	vamplet::prepareSettingsFolder ();
 	vamplet::MidiAssignFile::load (engine->assignTable ());
+	fileTable = engine->assignTable ();
 	publishEngineValues ();
 }
 
@@ -375,8 +376,13 @@ void Vamplet::applyEvent (const BlockEvent& e)
 			engine->setParameter (e.id, e.value);
 			break;
 		case BlockEvent::kNoteOn:
+		{
+			const bool wasLearning = engine->learning ();
 			engine->noteOn (e.id, static_cast<int> (e.value), e.offset);
+			if (wasLearning && !engine->learning ())
+				learnedNote.store (e.id, std::memory_order_release);
 			break;
+		}
 		case BlockEvent::kNoteOff:
 			engine->noteOff (e.id, static_cast<int> (e.value), e.offset);
 			break;
@@ -577,6 +583,7 @@ tresult PLUGIN_API Vamplet::process (ProcessData& data)
 	//    note of the block, each applied at its own sample between the spans it separates.
 	processVstTimeInfo (data);
 	applyRestoredState ();
+	takeLearnRequest ();
 	engine->startProcessMIDI ();
 	const int32 count = gatherEvents (data);
 	const int32 n = data.numSamples;
@@ -661,22 +668,82 @@ void Vamplet::renderSpan (ProcessData& data, int32 from, int32 count)
 // Messages and the timer routine (user-interface thread)
 //------------------------------------------------------------------------
 
+void Vamplet::takeLearnRequest ()
+{
+	switch (learnRequest.exchange (kLearnNone, std::memory_order_acquire))
+	{
+		case kLearnArm:
+			engine->setSampleIdToAssign (0);
+			break;
+		case kLearnCancel:
+			engine->cancelLearn ();
+			break;
+		default:
+			break;
+	}
+}
+
 tresult PLUGIN_API Vamplet::notify (IMessage* message)
 {
 	if (!message)
 		return kInvalidArgument;
 	if (FIDStringsEqual (message->getMessageID (), "IntMessage"))
 	{
-		int64 tick = 0;
+		int64 value = 0;
 		if (IAttributeList* attrs = message->getAttributes ())
-			if (attrs->getInt ("linuxtimer", tick) == kResultOk)
+		{
+			if (attrs->getInt ("linuxtimer", value) == kResultOk)
 				onTimer (nullptr);
+			else if (attrs->getInt ("midilearn", value) == kResultOk)
+			{
+				// Armed or disarmed at the start of the next block; the window shows it at once.
+				learnRequest.store (value != 0 ? kLearnArm : kLearnCancel, std::memory_order_release);
+				sendLearning (value != 0);
+				return kResultOk;
+			}
+		}
 	}
 	return AudioEffect::notify (message);
 }
 
+void Vamplet::sendLearning (bool on)
+{
+	if (IMessage* msg = allocateMessage ())
+	{
+		msg->setMessageID ("IntMessage");
+		msg->getAttributes ()->setInt ("learning", on ? 1 : 0);
+		sendMessage (msg);
+		msg->release ();
+	}
+}
+
+void Vamplet::sendLoopNotes ()
+{
+	unsigned char notes[vamplet::kMidiNotes];
+	const int count = fileTable.notesOf (0, notes);
+	if (IMessage* msg = allocateMessage ())
+	{
+		msg->setMessageID ("BinaryMessage");
+		msg->getAttributes ()->setBinary ("LoopNotes", notes, static_cast<uint32> (count));
+		sendMessage (msg);
+		msg->release ();
+	}
+}
+
 void Vamplet::onTimer (Timer*)
 {
+	// 0. A note learned on the audio thread: into the table file (only the changed entry,
+	// atomically) and to the window.
+	const int learned = learnedNote.exchange (-1, std::memory_order_acquire);
+	if (learned >= 0 && learned < vamplet::kMidiNotes)
+	{
+		fileTable.slot[learned] = 0;
+		fileTable.changed[learned] = true;
+		vamplet::MidiAssignFile::save (fileTable);
+		sendLearning (false);
+		sendLoopNotes ();
+	}
+
 	// 1. The one-time host query.
 	if (askHostPending)
 	{

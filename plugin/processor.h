@@ -7,6 +7,7 @@
 #pragma once
 
 #include "dsp/crossfader2.h"
+#include "engine/midiassign.h"
 #include "engine/vampletfx.h"
 #include "plugin/statemailbox.h"
 
@@ -94,6 +95,23 @@ private:
 
 	::vamplet::VampletFX* engine;
 	bool askHostPending;
+
+	// MIDI learn from the window. The user-interface thread asks (learnRequest), the audio thread
+	// arms or disarms the engine at its next block and hands back the note it learned
+	// (learnedNote); the timer routine then writes it to the table file and tells the window.
+	// fileTable is the user-interface thread's copy of the assign table, as the file holds it.
+	enum LearnRequest : int
+	{
+		kLearnNone,
+		kLearnArm,
+		kLearnCancel
+	};
+	std::atomic<int> learnRequest {kLearnNone};
+	std::atomic<int> learnedNote {-1};
+	::vamplet::MidiAssignTable fileTable;
+	void takeLearnRequest ();
+	void sendLoopNotes ();
+	void sendLearning (bool on);
 	::vamplet::HostTimeInfo blockStartTime;
 	bool haveContext = false;
 

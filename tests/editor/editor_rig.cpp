@@ -67,9 +67,13 @@ tresult PLUGIN_API RecordingHandler::restartComponent (int32)
 tresult PLUGIN_API TickCounter::notify (Vst::IMessage* message)
 {
 	int64 value = 0;
-	if (message && std::strcmp (message->getMessageID (), "IntMessage") == 0 &&
-	    message->getAttributes ()->getInt ("linuxtimer", value) == kResultOk && value == 1)
-		ticks++;
+	if (message && std::strcmp (message->getMessageID (), "IntMessage") == 0)
+	{
+		if (message->getAttributes ()->getInt ("linuxtimer", value) == kResultOk && value == 1)
+			ticks++;
+		else if (message->getAttributes ()->getInt ("midilearn", value) == kResultOk)
+			learnRequests.push_back (value);
+	}
 	return kResultOk;
 }
 

@@ -60,7 +60,8 @@ public:
 	std::vector<std::string> log;
 };
 
-// The processor's end of the connection: counts the "linuxtimer" ticks.
+// The processor's end of the connection: counts the "linuxtimer" ticks and keeps the MIDI-learn
+// requests.
 class TickCounter : public Vst::IConnectionPoint,
                     public FObject
 {
@@ -74,6 +75,7 @@ public:
 	END_DEFINE_INTERFACES (FObject)
 
 	int ticks = 0;
+	std::vector<int64> learnRequests;
 };
 
 // One plug-in instance's controller and its window.

@@ -254,3 +254,36 @@ TEST_F (Panel, RelayedNotesAreReadWholeAndOnlyWhileOpen)
 }
 
 } // namespace
+
+// MIDI learn in the panel: LEARN and CANCEL ask the processor, the row shows the loop's notes as
+// the processor reports them (number and name, 60 being C4), and that a learn waits for its note.
+TEST_F (Panel, MidiLearnRowAsksTheProcessorAndShowsTheLoopNotes)
+{
+	VampletEditor& editor = rig.open ();
+	EXPECT_EQ (editor.getLoopNoteText (), "36 (C2)"); // the default table
+	click (editor, CPoint (296, 236));                // LEARN
+	click (editor, CPoint (402, 236));                // CANCEL
+	EXPECT_EQ (rig.processor->learnRequests, (std::vector<int64> {1, 0}));
+
+	auto send = [&] (auto fill) {
+		IPtr<Vst::IMessage> msg = Steinberg::owned (static_cast<Vst::IMessage*> (new Vst::HostMessage));
+		fill (*msg);
+		EXPECT_EQ (rig.controller->notify (msg), kResultOk);
+		rig.tick ();
+	};
+	send ([] (Vst::IMessage& m) {
+		m.setMessageID ("IntMessage");
+		m.getAttributes ()->setInt ("learning", 1);
+	});
+	EXPECT_EQ (editor.getLoopNoteText (), "PRESS A KEY...");
+	send ([] (Vst::IMessage& m) {
+		m.setMessageID ("IntMessage");
+		m.getAttributes ()->setInt ("learning", 0);
+	});
+	const unsigned char notes[] = {36, 61, 127};
+	send ([&] (Vst::IMessage& m) {
+		m.setMessageID ("BinaryMessage");
+		m.getAttributes ()->setBinary ("LoopNotes", notes, sizeof (notes));
+	});
+	EXPECT_EQ (editor.getLoopNoteText (), "36 (C2)  61 (C#4)  127 (G9)");
+}

@@ -2,7 +2,10 @@
 // The MIDI-assign table file, shared with a sibling program: read when a processor is made, its
 // engine's changes written back when the processor is released, atomically and only the
 // entries this engine changed.
+#include "host/processbuffers.h"
 #include "processorrig.h"
+
+#include "pluginterfaces/vst/ivstevents.h"
 
 #include <gtest/gtest.h>
 
@@ -187,4 +190,69 @@ TEST (MidiAssignFile, ClearAndResetTheTable)
 	// The reset table goes back whole when the processor is released.
 	EXPECT_EQ (entryOf (home.read (kTable), 60), -1);
 	EXPECT_EQ (entryOf (home.read (kTable), 36), 0);
+}
+
+// MIDI learn from the window: armed by a message, the next note-on (wherever it falls in its
+// block) becomes a loop note. The timer writes it to the table file at once, only that entry,
+// and tells the window; a second instance reads it. Disarmed, a note learns nothing.
+TEST (MidiAssignFile, LearnFromTheWindowWritesTheNoteAndTellsTheWindow)
+{
+	TestHome home;
+	home.write (kTable, tableBytes ({{36, 0}, {90, 2}}));
+	const std::string before = home.read (kTable);
+	auto noteBlock = [] (ProcessorRig& rig, int16_t pitch) {
+		Steinberg::Vst::Event e {};
+		e.type = Steinberg::Vst::Event::kNoteOnEvent;
+		e.sampleOffset = 40;
+		e.noteOn.pitch = pitch;
+		e.noteOn.velocity = 1.0f;
+		vamplet::host::EventList events (4);
+		events.addEvent (e);
+		rig::Block block (2, 2, 64);
+		block.data.inputEvents = &events;
+		ASSERT_EQ (rig.processor->process (block.data), Steinberg::kResultOk);
+	};
+	auto received = [] (ProcessorRig& rig, const std::string& key) {
+		std::vector<rig::RecordingPeer::Received> found;
+		for (const auto& r : rig.peer->received)
+			if (r.key == key)
+				found.push_back (r);
+		return found;
+	};
+	{
+		ProcessorRig processor;
+		processor.activate ();
+		// Disarmed again before any note: nothing is learned.
+		processor.sendInt ("midilearn", 1);
+		processor.sendInt ("midilearn", 0);
+		noteBlock (processor, 62);
+		processor.tick ();
+		EXPECT_TRUE (received (processor, "LoopNotes").empty ());
+		EXPECT_TRUE (home.read (kTable) == before);
+
+		processor.peer->received.clear ();
+		processor.sendInt ("midilearn", 1);
+		ASSERT_EQ (received (processor, "learning").size (), 1u);
+		EXPECT_EQ (received (processor, "learning")[0].value, 1);
+		noteBlock (processor, 60);
+		processor.tick ();
+		// The file holds the note at once, everything else as it was.
+		std::string expected = before;
+		const int32_t zero = 0;
+		std::memcpy (&expected[4 * 60], &zero, 4);
+		EXPECT_TRUE (home.read (kTable) == expected);
+		const auto learning = received (processor, "learning");
+		ASSERT_EQ (learning.size (), 2u);
+		EXPECT_EQ (learning[1].value, 0);
+		const auto notes = received (processor, "LoopNotes");
+		ASSERT_EQ (notes.size (), 1u);
+		EXPECT_EQ (notes[0].bytes, (std::vector<unsigned char> {36, 60}));
+		// The learned note drives the loop at once.
+		EXPECT_EQ (processor.engine->getParameter (vamplet::kParamLoop), 1.0);
+	}
+	// Released, the processor writes nothing more; a second instance plays the loop from note 60.
+	EXPECT_TRUE (home.read (kTable).substr (4 * 60, 4) == std::string (4, '\0'));
+	ProcessorRig second;
+	second.engine->noteOn (60, 100, 0);
+	EXPECT_EQ (second.engine->getParameter (vamplet::kParamLoop), 1.0);
 }

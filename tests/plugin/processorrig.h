@@ -44,7 +44,7 @@ public:
 		IAttributeList* a = message->getAttributes ();
 		const void* data = nullptr;
 		uint32 size = 0;
-		for (const char* key : {"AudioData", "MidiNote"})
+		for (const char* key : {"AudioData", "MidiNote", "LoopNotes"})
 			if (a->getBinary (key, data, size) == kResultOk)
 			{
 				r.key = key;
@@ -53,6 +53,8 @@ public:
 			}
 		if (a->getInt ("askpresonus", r.value) == kResultOk)
 			r.key = "askpresonus";
+		if (a->getInt ("learning", r.value) == kResultOk)
+			r.key = "learning";
 		received.push_back (r);
 		// Like the real controller, the host query is not handled.
 		return r.key == "askpresonus" ? kResultFalse : kResultOk;
@@ -101,6 +103,16 @@ public:
 		IMessage* msg = nullptr;
 		host->createInstance (iid, iid, reinterpret_cast<void**> (&msg));
 		return msg;
+	}
+
+	// An integer message to the processor, as the window sends it through the controller.
+	void sendInt (const char* key, int64 value)
+	{
+		IMessage* msg = newMessage ();
+		msg->setMessageID ("IntMessage");
+		msg->getAttributes ()->setInt (key, value);
+		processor->notify (msg);
+		msg->release ();
 	}
 
 	void tick ()
