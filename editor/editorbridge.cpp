@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Between window and controller: what the user changes goes to the host inside edit gestures;
 // what the host or the controller changes moves the controls without being reported back.
-#include "editor/controldisplay.h"
+#include "params/readouts.h"
 #include "editor/vampleteditor.h"
 #include "params/parameters.h"
 #include "plugin/hiddenparameters.h"

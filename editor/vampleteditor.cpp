@@ -4,7 +4,7 @@
 #include "editor/vampleteditor.h"
 
 #include "editor/artwork.h"
-#include "editor/controldisplay.h"
+#include "params/readouts.h"
 #include "params/parameters.h"
 #include "plugin/controller.h"
 #include "plugin/hiddenparameters.h"
@@ -35,10 +35,6 @@ namespace {
 
 using art::kButtonFrames;
 using art::kKnobFrames;
-// The menu's names; the bit reducer is "BitCrush" here.
-constexpr const char* kEffectMenuEntries[] = {"Gate",   "BitCrush",   "Autopan", "Hipass",
-                                              "Phaser", "TimeExpand", "Reverb",  "Delay"};
-static_assert (countOf (kEffectMenuEntries) == kNumEffects, "one menu entry per effect");
 
 // Fonts are shared by every window of the process.
 CFontDesc* readoutFont ()

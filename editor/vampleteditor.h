@@ -7,6 +7,7 @@
 
 #include "editor/editorlisteners.h"
 #include "editor/pluginwrapper.h"
+#include "params/parameters.h"
 #include "plugin/editorconnection.h"
 #include "widgets/mybitmap.h"
 
@@ -42,8 +43,8 @@ class VampletEditor : public Steinberg::Vst::VSTGUIEditor,
 public:
 	static constexpr int kNumControls = 14;
 	static constexpr int kNumHiddenControls = 2;
-	static constexpr int kWidth = 500;
-	static constexpr int kHeight = 250;
+	static constexpr int kWidth = kEditorWidth;
+	static constexpr int kHeight = kEditorHeight;
 
 	VampletEditor (void* controller, Steinberg::ViewRect* size);
 	~VampletEditor () override;

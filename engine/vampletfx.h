@@ -41,11 +41,9 @@ namespace vamplet {
 
 // Playback speed for a normalised pitch value: one octave either way, 0 -> 0.5, 0.5 -> 1,
 // 1 -> 2, in single precision. The control and its automation track both go through here.
-constexpr float kPitchRangeSemitones = 12.0f; // each way from the middle
-constexpr float kSemitonesPerOctave = 12.0f;
 inline float pitchRatioFor (float value)
 {
-	return std::pow (2.0f, (value - 0.5f) * 2.0f * kPitchRangeSemitones / kSemitonesPerOctave);
+	return std::pow (2.0f, pitchSemitones (value) / kSemitonesPerOctave);
 }
 
 // The host's transport values, written by the processor before each block. The time
@@ -104,7 +102,7 @@ public:
 	static constexpr double kFallbackBufferRate = 192000.0;
 	static constexpr int32_t kBufferLength = 8388608; // the largest buffer, samples per channel
 	static int32_t bufferLengthFor (double rate);
-	static constexpr int kScopeSize = 16384;
+	static constexpr int kScopeSize = kScopeRingBytes;
 
 	VampletFX ();
 	~VampletFX ();
@@ -190,21 +188,6 @@ public:
 	// Notes for the editor, drained by the processor's timer (user-interface thread).
 	NoteList& notes () { return pendingNotes; }
 
-	// ---- Loop effects (vampletfx_effects.cpp) ----
-	// Effect numbers, as parameter 5 selects them.
-	enum LoopEffect : int32_t
-	{
-		kFxGate = 0,
-		kFxBitReducer,
-		kFxAutopan,
-		kFxHipass,
-		kFxPhaser,
-		kFxTimeExpand,
-		kFxReverb,
-		kFxDelay,
-		kNumLoopEffects
-	};
-	static_assert (kNumLoopEffects == kNumEffects, "one effect name per loop effect");
 	// The autopan period in samples for a "param" value: two beats down to a thirty-second of a
 	// bar in halving steps (never 0); 22,050 for a value off the table.
 	uint64_t setAutopanRate (double value) const;

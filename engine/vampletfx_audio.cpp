@@ -431,7 +431,7 @@ VampletFX::LoopSetup VampletFX::loopSetup (const BlockClock& clock, double speed
 	if (setup.effect)
 	{
 		setup.source = currentLoop->fxId;
-		if (setup.source == kFxBitReducer)
+		if (setup.source == kEffectBitReducer)
 		{
 			setup.advance = BitReducer::playbackSpeed (setup.speed);
 			setup.hold = BitReducer::holdLength (automatedParam (currentLoop->param));
@@ -490,7 +490,7 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 
 	c.grains.step (setup.speed, setup.grainBounds);
 	// The effects that read the loop elsewhere read it here, in the order of the samples.
-	if (setup.source == kFxTimeExpand)
+	if (setup.source == kEffectTimeExpand)
 	{
 		const int32_t g =
 		    std::clamp<int32_t> (toIndex (c.grains.position), 0, std::max (setup.lastIndex, 0));
@@ -498,7 +498,7 @@ inline void VampletFX::readLoopSample (LoopSpan& span, int k, double inL, double
 		span.right[k] = loopBuffer[1][g] * c.grains.window;
 		span.source[k] = g;
 	}
-	else if (setup.source == kFxBitReducer)
+	else if (setup.source == kEffectBitReducer)
 	{
 		const int32_t held =
 		    bitReducer.process (toIndex (c.play), setup.hold, std::max (setup.lastIndex, 0));

@@ -118,7 +118,7 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 
 	switch (currentLoop->fxId)
 	{
-		case kFxGate:
+		case kEffectGate:
 		{
 			const double threshold = LoopGate::threshold (p, currentLength, beatLength);
 			for (int k = 0; k < count; ++k)
@@ -130,11 +130,11 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			break;
 		}
 
-		case kFxBitReducer: // the held samples were read with the loop
-		case kFxTimeExpand: // the grains were read with the loop
+		case kEffectBitReducer: // the held samples were read with the loop
+		case kEffectTimeExpand: // the grains were read with the loop
 			break;
 
-		case kFxAutopan:
+		case kEffectAutopan:
 		{
 			if (numOutputChannels < 2)
 				break; // nothing to pan on one channel
@@ -151,7 +151,7 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			break;
 		}
 
-		case kFxHipass:
+		case kEffectHipass:
 		{
 			const float x = kHipassCutoffScale * p;
 			const float cutoffTarget =
@@ -178,7 +178,7 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			break;
 		}
 
-		case kFxPhaser:
+		case kEffectPhaser:
 		{
 			phaser.setParam (p);
 			for (int k = 0; k < count; ++k)
@@ -194,7 +194,7 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			break;
 		}
 
-		case kFxReverb:
+		case kEffectReverb:
 		{
 			reverb.setroomsize (p);
 			for (int k = 0; k < count; ++k)
@@ -211,7 +211,7 @@ void VampletFX::applyLoopEffect (LoopSpan& span, int count)
 			break;
 		}
 
-		case kFxDelay:
+		case kEffectDelay:
 			for (int k = 0; k < count; ++k)
 			{
 				// Deactivated on the dry path and whenever the effect is left, so it starts afresh here.

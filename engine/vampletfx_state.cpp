@@ -328,7 +328,7 @@ void VampletFX::handleFxId (int, float value)
 	const int fx = effectNumber (value);
 	if (fx == slot.fxId)
 		return;
-	if (fx != kFxDelay)
+	if (fx != kEffectDelay)
 		delay.setActive (false);
 	slot.fxId = fx;
 	slot.fxIdValue = value;

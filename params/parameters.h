@@ -61,6 +61,39 @@ constexpr const char* kEffectNames[] = {"Gate",   "Bit Reducer", "Autopan", "Hip
                                         "Phaser", "TimeExpand",  "Reverb",  "Delay"};
 constexpr int kNumEffects = countOf (kEffectNames);
 constexpr int kEffectIndexScale = kNumEffects - 1;
+// The effects by number, in the order of the list above.
+enum LoopEffectId : int32_t
+{
+	kEffectGate = 0,
+	kEffectBitReducer,
+	kEffectAutopan,
+	kEffectHipass,
+	kEffectPhaser,
+	kEffectTimeExpand,
+	kEffectReverb,
+	kEffectDelay,
+	kNumLoopEffects
+};
+static_assert (kNumLoopEffects == kNumEffects, "one number per effect name");
+// The window's effect menu names them a little differently: the bit reducer is "BitCrush".
+constexpr const char* kEffectMenuEntries[] = {"Gate",   "BitCrush",   "Autopan", "Hipass",
+                                              "Phaser", "TimeExpand", "Reverb",  "Delay"};
+static_assert (countOf (kEffectMenuEntries) == kNumEffects, "one menu entry per effect");
+
+// Pitch: one octave either way around the middle of the control, 0 -> -12, 0.5 -> 0, 1 -> +12
+// semitones.
+constexpr float kPitchRangeSemitones = 12.0f; // each way from the middle
+constexpr float kSemitonesPerOctave = 12.0f;
+constexpr float pitchSemitones (float value)
+{
+	return (value - 0.5f) * 2.0f * kPitchRangeSemitones;
+}
+
+// The window's size at 100 % (it zooms as a whole), and the display bytes of the oscilloscope
+// ring the engine fills and the processor relays to the window.
+constexpr int kEditorWidth = 500;
+constexpr int kEditorHeight = 250;
+constexpr int kScopeRingBytes = 16384;
 
 // The entry of a display table that value v picks: row int(v * scale), or -1 off the table (the
 // range is checked before the conversion to int).

@@ -31,8 +31,6 @@ namespace {
 
 constexpr uint64 kControllerStateVersion = 5;
 constexpr int kControllerStateBytes = 24;
-constexpr int32 kEditorWidth = 500;
-constexpr int32 kEditorHeight = 250;
 
 int32 hostFlags (const ParamDesc& d)
 {

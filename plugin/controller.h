@@ -4,6 +4,7 @@
 // editor's hidden values and restores what a saved project holds.
 #pragma once
 
+#include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
 #include "public.sdk/source/vst/vsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -71,7 +72,7 @@ public:
 	const std::string& loopNotesText () const { return loopNotes; }
 	bool learningLoopNote () const { return learning; }
 
-	static const int kScopeBufferBytes = 16384;
+	static const int kScopeBufferBytes = vamplet::kScopeRingBytes;
 
 private:
 	void addParameters ();

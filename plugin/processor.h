@@ -49,7 +49,7 @@ public:
 
 	::vamplet::VampletFX* getEngine () const { return engine; }
 
-	static const int kScopeMessageCapacity = 16384;
+	static const int kScopeMessageCapacity = vamplet::kScopeRingBytes;
 
 private:
 	// A parameter point or a note of the block, applied at its sample.

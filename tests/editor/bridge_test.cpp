@@ -3,7 +3,7 @@
 // (edit gestures), host changes moving the controls without an echo, hidden values.
 #include "editor_rig.h"
 
-#include "editor/controldisplay.h"
+#include "params/readouts.h"
 #include "params/paramids.h"
 #include "plugin/hiddenparameters.h"
 #include "tests/support/testhome.h"

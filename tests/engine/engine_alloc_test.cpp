@@ -20,7 +20,7 @@ namespace {
 // effects heard in effectsRan.
 template <typename Process>
 long renderWithLoopChanges (vamplet::VampletFX& fx, Process process,
-                            bool (&effectsRan)[vamplet::VampletFX::kNumLoopEffects])
+                            bool (&effectsRan)[vamplet::kNumLoopEffects])
 {
 	constexpr int kBlock = 256;
 	std::vector<float> inL (kBlock), inR (kBlock), outL (kBlock), outR (kBlock);
@@ -93,7 +93,7 @@ TEST (EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 {
 	vamplet::VampletFX fx;
 	fx.resume (44100, 256);
-	bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
+	bool effectsRan[vamplet::kNumLoopEffects] = {};
 	alloc_counter::reset ();
 	const long blocksRun = renderWithLoopChanges (
 	    fx,
@@ -106,7 +106,7 @@ TEST (EngineAllocation, ProcessAllocatesNothingDuringALongRenderWithLoopChanges)
 	EXPECT_EQ (alloc_counter::count (), 0u);
 	EXPECT_EQ (blocksRun, 4000);
 	EXPECT_GT (fx.view ().recordIndex, 0); // loops did play
-	for (int k = 0; k < vamplet::VampletFX::kNumLoopEffects; ++k)
+	for (int k = 0; k < vamplet::kNumLoopEffects; ++k)
 		EXPECT_TRUE (effectsRan[k]) << "effect " << k;
 }
 
@@ -115,7 +115,7 @@ TEST (EngineAllocation, ProcessTakesNoPageFaultAfterActivation)
 	// A first engine runs the render so the code and this thread's stack are in memory; a second
 	// one, freshly activated, then renders the same and its process calls find every page present
 	// (a first touch on the audio thread is a page fault, and hundreds of them drop out a block).
-	bool effectsRan[vamplet::VampletFX::kNumLoopEffects] = {};
+	bool effectsRan[vamplet::kNumLoopEffects] = {};
 	{
 		vamplet::VampletFX warm;
 		warm.resume (44100, 256);

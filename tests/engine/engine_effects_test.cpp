@@ -91,7 +91,7 @@ TEST (EngineEffects, GateIsOpenUntilTheThresholdThenReleasesAndStaysClosed)
 	{
 		SCOPED_TRACE (testing::Message () << "size " << c.size << " p " << c.param);
 		LoopRig rig;
-		startLoop (rig, {c.size, VampletFX::kFxGate, c.param});
+		startLoop (rig, {c.size, vamplet::kEffectGate, c.param});
 		const int64_t pass = settledPass (rig.pos, c.length);
 		rig.renderUntil (pass + c.length);
 		int64_t silent = 0;
@@ -123,7 +123,7 @@ TEST (EngineEffects, GateIsOpenUntilTheThresholdThenReleasesAndStaysClosed)
 TEST (EngineEffects, GateGlidesWhenTheControlMovesTheThreshold)
 {
 	LoopRig rig;
-	startLoop (rig, {kOneBeat, VampletFX::kFxGate, 0.5});
+	startLoop (rig, {kOneBeat, vamplet::kEffectGate, 0.5});
 	const int64_t pass = settledPass (rig.pos, 22050);
 	rig.renderUntil (pass + 8000); // open: the threshold is at 11 025
 	rig.fx.setParameter (vamplet::kParamFxParam, 0.25); // threshold 5 512.5: the gain would drop from 1 to 0 at once
@@ -149,7 +149,7 @@ TEST (EngineEffects, BitReducerHoldsEveryKthLoopSampleOneSampleLate)
 	{
 		SCOPED_TRACE (testing::Message () << "p " << c.param);
 		LoopRig rig;
-		startLoop (rig, {kOneBeat, VampletFX::kFxBitReducer, c.param});
+		startLoop (rig, {kOneBeat, vamplet::kEffectBitReducer, c.param});
 		const int64_t pass = settledPass (rig.pos, 22050);
 		rig.renderUntil (pass + 22050);
 		for (int64_t s = pass + kFade; s < pass + 22050; ++s)
@@ -170,7 +170,7 @@ TEST (EngineEffects, BitReducerPlaysDoubleSpeedAsOnePointNineNine)
 		int fx;
 		double advance;
 	};
-	const Case cases[] = {{VampletFX::kFxBitReducer, 199.0}, {VampletFX::kFxGate, 200.0}};
+	const Case cases[] = {{vamplet::kEffectBitReducer, 199.0}, {vamplet::kEffectGate, 200.0}};
 	for (const Case& c : cases)
 	{
 		LoopRig rig;
@@ -211,7 +211,7 @@ TEST (EngineEffects, AutopanPeriodsFromHalfABarToAThirtySecond)
 TEST (EngineEffects, AutopanChangesSideEvery11025SamplesCrossingIn882)
 {
 	LoopRig rig;
-	startLoop (rig, {kOneBar, VampletFX::kFxAutopan, 0.5});
+	startLoop (rig, {kOneBar, vamplet::kEffectAutopan, 0.5});
 	ASSERT_EQ (rig.pos, 44100 + 441); // started on the beat at 44 100: a flip falls there
 	rig.renderUntil (88200 + 441);
 	// Flips on the song grid of the period: 55 125, 66 150, 77 175 (first pass, played live).
@@ -244,7 +244,7 @@ TEST (EngineEffects, AutopanAtATempoWithSubSampleEighthsKeepsRunning)
 {
 	// 661 500 BPM gives a beat of 4 samples: the shortest period would be half a sample.
 	LoopRig rig (661500.0, 64);
-	startLoop (rig, {kOneBeat, VampletFX::kFxAutopan, 1.0}, 64);
+	startLoop (rig, {kOneBeat, vamplet::kEffectAutopan, 1.0}, 64);
 	rig.render (64);
 	rig.render (64);
 	for (float v : rig.left)
@@ -270,7 +270,7 @@ TEST (EngineEffects, HipassControlTargets)
 	{
 		SCOPED_TRACE (testing::Message () << "p " << c.param);
 		LoopRig rig;
-		startLoop (rig, {kOneBar, VampletFX::kFxHipass, c.param});
+		startLoop (rig, {kOneBar, vamplet::kEffectHipass, c.param});
 		rig.renderUntil (rig.pos + 44100); // the 60 ms and 80 ms smoothers settle
 		const VampletFX& fx = rig.fx;
 		EXPECT_NEAR (fx.view ().cutoffSmoother.z, c.cutoff, 1e-4);
@@ -295,7 +295,7 @@ TEST (EngineEffects, PhaserDepthAndRateFollowParam)
 	{
 		SCOPED_TRACE (testing::Message () << "p " << c.param);
 		LoopRig rig;
-		startLoop (rig, {kOneBeat, VampletFX::kFxPhaser, c.param});
+		startLoop (rig, {kOneBeat, vamplet::kEffectPhaser, c.param});
 		const int64_t pass = settledPass (rig.pos, 22050);
 		rig.renderUntil (pass + 22050);
 		EXPECT_FLOAT_EQ (rig.fx.view ().phaser.increment (), 6.28318f * c.rateHz / 44100.0f);
@@ -328,7 +328,7 @@ TEST (EngineEffects, TimeExpandPlaysGrainsThatStepBackByHalf)
 	// 500 g + t for ticks t = 0 .. 998, faded in over the first 50 ticks.
 	LoopRig rig (661.5, 400);
 	ASSERT_DOUBLE_EQ (rig.beat (), 4000.0);
-	startLoop (rig, {kOneBeat, VampletFX::kFxTimeExpand, 0.5}, 400);
+	startLoop (rig, {kOneBeat, vamplet::kEffectTimeExpand, 0.5}, 400);
 	const int64_t start = rig.pos - 400; // the loop started at the first sample of that block
 	ASSERT_EQ (start % 4000, 0);
 	rig.renderUntil (start + 4000, 400);
@@ -357,7 +357,7 @@ TEST (EngineEffects, DryWetMixesThePlainLoopAgainstEveryEffect)
 	LoopRig plain;
 	startLoop (plain, {kOneBar, 0, 0.5, 1.0, /*fxOn=*/false});
 	plain.renderUntil (3 * 88200);
-	for (int fx = 0; fx < VampletFX::kNumLoopEffects; ++fx)
+	for (int fx = 0; fx < vamplet::kNumLoopEffects; ++fx)
 	{
 		SCOPED_TRACE (testing::Message () << "effect " << fx);
 		LoopRig dry;
@@ -384,7 +384,7 @@ TEST (EngineEffects, DryWetLoopTermInSinglePrecisionEffectTermInDouble)
 	for (double w : {0.25, 0.7})
 	{
 		LoopRig rig;
-		startLoop (rig, {kOneBeat, VampletFX::kFxPhaser, 0.0, w});
+		startLoop (rig, {kOneBeat, vamplet::kEffectPhaser, 0.0, w});
 		const int64_t pass = settledPass (rig.pos, 22050);
 		rig.renderUntil (pass + 22050);
 		const float wf = static_cast<float> (w);
@@ -431,7 +431,7 @@ TEST (EngineEffects, DelayFollowsTheTempo)
 {
 	// p = 0.75 asks for one beat: 22 050 samples at 120 BPM, 18 900 at 140.
 	LoopRig rig;
-	startLoop (rig, {kOneBar, VampletFX::kFxDelay, 0.75});
+	startLoop (rig, {kOneBar, vamplet::kEffectDelay, 0.75});
 	rig.render (441);
 	EXPECT_EQ (rig.fx.view ().delay.getDelayTime (), 22050);
 	rig.overrideTempo = true;
@@ -453,7 +453,7 @@ TEST (EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers)
 		// A gated loop closed the gate (a quarter loop, "param" 0: open for a tenth of it).
 		LoopRig rig;
 		VampletFX& fx = rig.fx;
-		startLoop (rig, {kOneBeat, VampletFX::kFxGate, 0.0});
+		startLoop (rig, {kOneBeat, vamplet::kEffectGate, 0.0});
 		rig.renderUntil (rig.pos + 5000);
 		EXPECT_EQ (fx.view ().gate.releaseCurve ().size (), 441u); // built for 44.1 kHz
 		ASSERT_EQ (fx.view ().gate.gain (), 0.0);
@@ -479,7 +479,7 @@ TEST (EngineEffects, ResumeRebuildsTheGateAndRestartsTheSmoothers)
 TEST (EngineEffects, ANonFiniteLoopSampleDoesNotSilenceAFeedbackEffectForGood)
 {
 	for (int fx :
-	     {VampletFX::kFxHipass, VampletFX::kFxPhaser, VampletFX::kFxReverb, VampletFX::kFxDelay})
+	     {vamplet::kEffectHipass, vamplet::kEffectPhaser, vamplet::kEffectReverb, vamplet::kEffectDelay})
 	{
 		SCOPED_TRACE (testing::Message () << "effect " << fx);
 		LoopRig rig;

@@ -5,6 +5,7 @@
 // reloads. Nothing may crash; CI runs these under AddressSanitizer (leaks) and UBSan too.
 #include "host/module.h"
 #include "host/plugininstance.h"
+#include "params/paramids.h"
 #include "tests/support/bundlerig.h"
 #include "tests/support/testhome.h"
 
@@ -24,7 +25,8 @@ using vamplet::test::loadVamplet;
 
 namespace {
 
-constexpr ParamID kLoop = 0, kLoopSize = 1, kFxOn = 4, kFxId = 5;
+constexpr ParamID kLoop = vamplet::kParamLoop, kLoopSize = vamplet::kParamLoopSize,
+                  kFxOn = vamplet::kParamFxOn, kFxId = vamplet::kParamFxId;
 
 // Fills the main input with a sine, processes one block and checks that every output sample of
 // the main bus is finite and bounded.
@@ -137,12 +139,12 @@ TEST_F (Abuse, EmptyBlocksAndMissingChannelBuffers)
 			for (int n : {0, 1, 256})
 			{
 				hook.damage = d;
-				p->setParameter (10, bypass);
+				p->setParameter (vamplet::kParamBypass, bypass);
 				EXPECT_TRUE (p->processBlock (n))
 				    << "damage " << d << ", bypass " << bypass << ", " << n << " samples";
 			}
 	p->setProcessFunction (nullptr, nullptr);
-	p->setParameter (10, 0.0);
+	p->setParameter (vamplet::kParamBypass, 0.0);
 	processChecked (*p, 256, phase);
 }
 

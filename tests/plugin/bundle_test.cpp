@@ -3,6 +3,7 @@
 // arrangements, bypass, parameter forwarding and the processor's state.
 #include "host/module.h"
 #include "host/plugininstance.h"
+#include "params/paramids.h"
 #include "host/utf16.h"
 #include "params/parameters.h"
 #include "tests/support/bundlerig.h"
@@ -263,7 +264,7 @@ TEST_F (Bundle, StoppedTransportAndBypassPassInputThrough)
 		ASSERT_TRUE (instance);
 		ASSERT_TRUE (instance->setup (44100, 64, false, nullptr, 256));
 		instance->transport ().playing = false;
-		instance->setParameter (10, bypass);
+		instance->setParameter (vamplet::kParamBypass, bypass);
 		for (int c = 0; c < 2; ++c)
 			for (int i = 0; i < 256; ++i)
 				instance->input32 (0, c)[i] = 0.001f * float (i + 1) * (c ? -1.0f : 1.0f);
@@ -275,19 +276,20 @@ TEST_F (Bundle, StoppedTransportAndBypassPassInputThrough)
 	}
 }
 
-TEST_F (Bundle, OnlyTheLastPointOfAQueueReachesTheEngine)
+// Every point is applied at its sample; after the block the engine holds the last one.
+TEST_F (Bundle, PointsOfAQueueReachTheEngineInOrder)
 {
 	auto instance = loadVamplet ();
 	ASSERT_TRUE (instance);
 	ASSERT_TRUE (instance->setup (44100, 256));
-	instance->setParameter (6, 0.125, 0);
-	instance->setParameter (6, 0.25, 100);
-	instance->setParameter (6, 0.375, 200);
+	instance->setParameter (vamplet::kParamFxParam, 0.125, 0);
+	instance->setParameter (vamplet::kParamFxParam, 0.25, 100);
+	instance->setParameter (vamplet::kParamFxParam, 0.375, 200);
 	instance->setParameter (42, 0.7, 0); // unknown IDs are passed on and ignored
 	ASSERT_TRUE (instance->processBlock (256));
 	std::vector<char> state;
 	ASSERT_TRUE (instance->getComponentState (state));
-	EXPECT_DOUBLE_EQ (parse (state).values[6], 0.375);
+	EXPECT_DOUBLE_EQ (parse (state).values[vamplet::kParamFxParam], 0.375);
 }
 
 TEST_F (Bundle, StateIsTheEngineChunkAndRestores)

@@ -1,14 +1,18 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-#include "editor/controldisplay.h"
+// The texts of the window's four read-outs under the knobs, from a knob's parameter and value.
+// The effect parameter's text depends on the chosen effect, given as the effect number's
+// normalised value.
+#pragma once
 
 #include "dsp/divisions.h"
 #include "params/parameters.h"
 
 #include <cstdio>
+#include <string>
 
 namespace vamplet {
 
-namespace {
+namespace readout {
 
 // The read-outs name the divisions as fractions of a bar, one text per entry of their table.
 constexpr const char* kLoopSizeTexts[] = {"1 BAR",   "1/2 BAR",  "1/4 BAR",
@@ -22,10 +26,9 @@ static_assert (countOf (kLoopSizeTexts) == countOf (kLoopSizes), "one text per l
 static_assert (countOf (kAutopanTexts) == countOf (kAutopanPeriods), "one text per autopan period");
 static_assert (countOf (kDelayTexts) == countOf (kDelaySteps), "one text per delay step");
 
-// Effect numbers (the menu's entry index) whose parameter is not a percentage.
-constexpr int kEffectAutopan = 2;
-constexpr int kEffectReverb = 6;
-constexpr int kEffectDelay = 7;
+// The reverb's room size runs from 1 to 800 m over the control.
+constexpr float kSmallestRoomMetres = 1.0f;
+constexpr float kLargestRoomMetres = 800.0f;
 
 // Row trunc(v * scale) of a text table, or "" off the table. The product is checked before the
 // conversion to int, so no value (NaN, huge) converts out of range.
@@ -39,7 +42,7 @@ std::string row (const char* const (&texts)[N], float v, float scale)
 }
 
 // trunc(x) printed with "%d", followed by unit; "" when x is not a number an int holds.
-std::string whole (float x, const char* unit)
+inline std::string whole (float x, const char* unit)
 {
 	if (!(x > -2e9f && x < 2e9f))
 		return "";
@@ -48,15 +51,14 @@ std::string whole (float x, const char* unit)
 	return text;
 }
 
-std::string effectParameterText (float v, double effectValue)
+inline std::string effectParameterText (float v, double effectValue)
 {
 	switch (displayRow (effectValue, kEffectIndexScale, kNumEffects))
 	{
 		case kEffectAutopan:
 			return row (kAutopanTexts, v, static_cast<float> (kAutopanScale));
-		// Room size 1 to 800 m.
 		case kEffectReverb:
-			return whole (v * 799.0f + 1.0f, " m");
+			return whole (v * (kLargestRoomMetres - kSmallestRoomMetres) + kSmallestRoomMetres, " m");
 		case kEffectDelay:
 			return row (kDelayTexts, v, static_cast<float> (kDelayStepScale));
 		default:
@@ -64,26 +66,29 @@ std::string effectParameterText (float v, double effectValue)
 	}
 }
 
-} // namespace
+} // namespace readout
 
-std::string controlDisplayText (int tag, float v, double effectValue)
+// Loop size in bar fractions, pitch in semitones, the effect parameter in the effect's own unit,
+// dry/wet as two percentages; any other parameter, or a value off a table, gives "". Arithmetic
+// on the knob value is single precision, as the knob reports it.
+inline std::string controlDisplayText (int id, float v, double effectValue)
 {
-	switch (tag)
+	switch (id)
 	{
 		case kParamLoopSize:
-			return row (kLoopSizeTexts, v, static_cast<float> (kLoopSizeScale));
+			return readout::row (readout::kLoopSizeTexts, v, static_cast<float> (kLoopSizeScale));
 		case kParamPitch:
 		{
 			char text[64];
-			std::snprintf (text, sizeof (text), "%.2f ST", static_cast<double> (v * 24.0f - 12.0f));
+			std::snprintf (text, sizeof (text), "%.2f ST", static_cast<double> (pitchSemitones (v)));
 			return text;
 		}
 		case kParamFxParam:
-			return effectParameterText (v, effectValue);
+			return readout::effectParameterText (v, effectValue);
 		case kParamDryWet:
 		{
-			const std::string dry = whole ((1.0f - v) * 100.0f, "%/");
-			const std::string wet = whole (v * 100.0f, "%");
+			const std::string dry = readout::whole ((1.0f - v) * 100.0f, "%/");
+			const std::string wet = readout::whole (v * 100.0f, "%");
 			return dry.empty () || wet.empty () ? "" : dry + wet;
 		}
 		default:
