@@ -79,6 +79,7 @@ bool PLUGIN_API VampletEditor::open (void* parent, const PlatformType& platformT
 		return true;
 	if (auto* c = vampletController (controller))
 		c->setEditor (this);
+	artworkUserOpened ();
 
 	// The pitch knob's two strips stay with the editor; the knob is made with its own copy of
 	// the free-pitch strip.
@@ -251,6 +252,7 @@ void PLUGIN_API VampletEditor::close ()
 	}
 	knobPitchPix = nullptr;
 	knobPitchOffPix = nullptr;
+	artworkUserClosed ();
 	mainView = nullptr;
 	settingsView = nullptr;
 	loopNoteText = nullptr;
@@ -333,8 +335,10 @@ tresult PLUGIN_API VampletEditor::onSize (ViewRect* newSize)
 	const int32 width = newSize->right - newSize->left;
 	if (width == static_cast<int32> (frame->getWidth ()))
 		return kResultFalse;
-	// The zoom follows the width alone.
-	frame->setZoom (width / viewRect.getWidth ());
+	// The zoom follows the width alone; the pictures get their variant for it first.
+	const double zoom = width / viewRect.getWidth ();
+	provideArtworkScale (zoom);
+	frame->setZoom (zoom);
 	return CPluginView::onSize (newSize);
 }
 

@@ -83,12 +83,13 @@ TEST_F (Editor, OpensWithTheWholeLayoutAndTheControllersValues)
 	EXPECT_EQ (editor.getReadout (kParamDryWet)->getViewSize (), CRect (137, 124, 250, 144));
 	EXPECT_EQ (editor.getSettingsButton ()->getViewSize (), CRect (426, 200, 458, 232));
 
-	// Every bitmap carries its 150 % and 200 % variants.
+	// At 100 % a bitmap holds its 100 % picture only; its finer variants are decoded when a
+	// window first zooms there.
 	auto* knob = dynamic_cast<Knob*> (editor.getControl (kParamLoopSize));
 	ASSERT_NE (knob, nullptr);
-	EXPECT_EQ (pictures (knob->getKnobPix ()), 3u);
+	EXPECT_EQ (pictures (knob->getKnobPix ()), 1u);
 	EXPECT_EQ (bitmapName (editor.getMainView ()->getBackground ()), "background.png");
-	EXPECT_EQ (pictures (editor.getMainView ()->getBackground ()), 3u);
+	EXPECT_EQ (pictures (editor.getMainView ()->getBackground ()), 1u);
 
 	auto* menu = dynamic_cast<COptionMenu*> (editor.getControl (kParamFxId));
 	ASSERT_NE (menu, nullptr);
@@ -303,3 +304,33 @@ TEST_F (Editor, CreateViewAnswersOnlyTheEditorName)
 }
 
 } // namespace
+
+// The pictures are decoded once per process and only at the scales a window has needed: two
+// windows share them, a zoom to 150 % or 200 % adds that variant to every picture before the
+// window draws at it, and the last window to close releases them.
+TEST_F (Editor, WindowsShareTheirPicturesAndDecodeOnlyTheScalesInUse)
+{
+	auto sharedLoop = std::make_shared<HostLoop> ();
+	EditorRig first (sharedLoop), second (sharedLoop);
+	VampletEditor& a = first.open ();
+	VampletEditor& b = second.open ();
+	auto strip = [] (VampletEditor& e) {
+		return dynamic_cast<Knob*> (e.getControl (kParamLoopSize))->getKnobPix ();
+	};
+	EXPECT_EQ (strip (a), strip (b));
+	EXPECT_EQ (a.getMainView ()->getBackground (), b.getMainView ()->getBackground ());
+	EXPECT_EQ (pictures (strip (a)), 1u);
+	chooseViewSize (a, 1); // 150 %
+	first.tick ();
+	EXPECT_EQ (first.windowWidth (), 750);
+	EXPECT_EQ (pictures (strip (a)), 2u);
+	EXPECT_EQ (pictures (b.getMainView ()->getBackground ()), 2u);
+	chooseViewSize (a, 2); // 200 %
+	first.tick ();
+	EXPECT_EQ (pictures (strip (b)), 3u);
+	first.close ();
+	second.close ();
+	// Released with the last window: opened again at the 200 % it was left at, the pictures are
+	// decoded anew at 100 % and 200 % only.
+	EXPECT_EQ (pictures (strip (first.open ())), 2u);
+}
