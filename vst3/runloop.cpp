@@ -74,6 +74,11 @@ RunLoop::~RunLoop () noexcept
 
 void RunLoop::dispatchQueuedEvents ()
 {
+	const auto now = std::chrono::steady_clock::now ();
+	if (dispatchedQueued && now - lastQueuedDispatch < kQueuedEventsMs)
+		return;
+	dispatchedQueued = true;
+	lastQueuedDispatch = now;
 	// A handler may unregister itself or others: each is asked while it is still registered.
 	for (auto h : std::vector<IPtr<EventHandler>> (eventHandlers))
 		if (h->handler)

@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include <algorithm>
 #include <utility>
 #include <vector>
@@ -83,11 +86,16 @@ TEST (RunLoop, ForwardsHandlersAndTimersToTheHostLoopAndUnregistersThemAtTheEnd)
 
 		host->events[0].first->onFDIsSet (7);
 		EXPECT_EQ (counter.events, 1);
-		// Each timer first lets the event handler read what its connection has queued.
+		// A timer first lets the event handler read what its connection has queued, at most once
+		// in the adapter's interval (each such read is a round trip to the X server).
 		host->timers[0].first->onTimer ();
+		host->timers[0].first->onTimer ();
+		EXPECT_EQ (counter.events, 2);
+		EXPECT_EQ (counter.timers, 2);
+		std::this_thread::sleep_for (Vst::RunLoop::kQueuedEventsMs + std::chrono::milliseconds (5));
 		host->timers[0].first->onTimer ();
 		EXPECT_EQ (counter.events, 3);
-		EXPECT_EQ (counter.timers, 2);
+		EXPECT_EQ (counter.timers, 3);
 
 		EXPECT_TRUE (loop->unregisterTimer (&counter));
 		EXPECT_TRUE (host->timers.empty ());
