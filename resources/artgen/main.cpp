@@ -56,7 +56,10 @@ Painter painterFor (const ArtworkSet& set)
 	if (f == "knob_pitch_off.png")
 		return knob (KnobFace::PitchOff);
 	if (f == "push_loop.png")
-		return button ("LOOP");
+		return [] (cairo_t* cr, double w, double h, int frame, int) {
+			const ButtonState states[] = {ButtonState::Off, ButtonState::Pressed, ButtonState::On};
+			paintLoopButton (cr, w, h, states[frame], "LOOP");
+		};
 	if (f == "push_fx.png")
 		return button ("FX");
 	if (f == "push_rev.png")

@@ -26,6 +26,9 @@ enum class ButtonState
 void paintBackground (cairo_t* cr, double w, double h);
 void paintKnob (cairo_t* cr, double w, double h, double value, KnobFace face);
 void paintButton (cairo_t* cr, double w, double h, ButtonState state, const char* label);
+// The LOOP button, the one played live: its "on" frame lights the whole face, seen from a
+// distance; off and held down it is like the others.
+void paintLoopButton (cairo_t* cr, double w, double h, ButtonState state, const char* label);
 void paintBurger (cairo_t* cr, double w, double h);
 
 // Settings panel.

@@ -215,6 +215,31 @@ void paintButton (cairo_t* cr, double w, double h, ButtonState state, const char
 	drawText (cr, label, w / 2, (pressed ? 21.5 : 20.5), {10.5, true, 0.6}, text);
 }
 
+void paintLoopButton (cairo_t* cr, double w, double h, ButtonState state, const char* label)
+{
+	if (state != ButtonState::On)
+	{
+		paintButton (cr, w, h, state, label);
+		return;
+	}
+	// The bezel, then a face lit amber from within, a bright rim and dark engraving on it.
+	roundedRect (cr, 0.5, 0.5, w - 1, h - 1, 5.0);
+	setColour (cr, kWell);
+	cairo_fill (cr);
+	roundedRect (cr, 2.5, 2.5, w - 5, h - 5, 3.5);
+	fillVertical (cr, 2.5, h - 2.5, hex (0xffc766), hex (0xe8861a));
+	cairo_save (cr);
+	roundedRect (cr, 2.5, 2.5, w - 5, h - 5, 3.5);
+	cairo_clip (cr);
+	softDisc (cr, w / 2, h / 2, 4.0, w / 2, hex (0xffffff, 0.3));
+	cairo_restore (cr);
+	roundedRect (cr, 2.5, 2.5, w - 5, h - 5, 3.5);
+	cairo_set_line_width (cr, 1.5);
+	setColour (cr, hex (0xffe2a8));
+	cairo_stroke (cr);
+	drawText (cr, label, w / 2, 18.0, {11.5, true, 0.6}, hex (0x2a1a05));
+}
+
 void paintBurger (cairo_t* cr, double w, double h)
 {
 	buttonBody (cr, w, h, false);
