@@ -13,8 +13,13 @@ namespace {
 
 // Knob sweep: 270 degrees, from 135 degrees left of straight up to 135 degrees right.
 constexpr double kSweep = 270.0;
-constexpr double kKnobTrackRadius = 24.0;
-constexpr double kKnobCapRadius = 17.5;
+constexpr double kKnobTrackRadius = 20.0;
+constexpr double kKnobCapRadius = 15.0;
+// Scale marks run from just outside the track outwards.
+constexpr double kMarkInner = kKnobTrackRadius + 3.5;
+constexpr double kMarkOuter = kKnobTrackRadius + 6.5;
+constexpr double kMajorMarkOuter = kKnobTrackRadius + 7.0;
+constexpr double kMinorMarkOuter = kKnobTrackRadius + 5.5;
 
 // Angle in cairo's convention (radians, clockwise from +x) for a knob value in [0, 1].
 double knobAngle (double value)
@@ -58,61 +63,22 @@ void scaleMark (cairo_t* cr, double cx, double cy, double value, double inner, d
 	cairo_stroke (cr);
 }
 
-// Scale captions are placed by hand around the scale: the ends sit below the scale's ends,
-// the other captions beside or above their marks, all inside the knob's rectangle.
-struct Caption
-{
-	double dx, dy; // anchor relative to the knob's centre
-	Align align;
-};
-constexpr Caption kLowEnd = {-25.0, 30.5, Align::Centre};
-constexpr Caption kHighEnd = {25.0, 30.5, Align::Centre};
-constexpr Caption kLoopSizeCaptions[] = {kLowEnd,
-                                         {-24.0, -13.5, Align::Right},
-                                         {-16.0, -31.5, Align::Centre},
-                                         {16.0, -31.5, Align::Centre},
-                                         {24.0, -13.5, Align::Left},
-                                         kHighEnd};
-
-void caption (cairo_t* cr, double cx, double cy, const Caption& at, const char* text, Rgba c)
-{
-	drawText (cr, text, cx + at.dx, cy + at.dy, {7.5, true, 0.0, at.align}, c);
-}
-
 void knobScale (cairo_t* cr, double cx, double cy, KnobFace face)
 {
 	const Rgba mark = face == KnobFace::PitchOff ? hex (0x4c5159) : kEngravingDim;
-	const Rgba text = face == KnobFace::PitchOff ? hex (0x5a6068) : kEngravingDim;
 	if (face == KnobFace::LoopSize)
 	{
-		static const char* const sizes[] = {"1 BAR", "1/2", "1/4", "1/8", "1/16", "1/32"};
 		for (int i = 0; i < 6; ++i)
-		{
-			scaleMark (cr, cx, cy, i / 5.0, 27.5, 30.5, 1.3, kEngraving);
-			caption (cr, cx, cy, kLoopSizeCaptions[i], sizes[i], kEngraving);
-		}
+			scaleMark (cr, cx, cy, i / 5.0, kMarkInner, kMarkOuter, 1.3, kEngraving);
 		return;
 	}
 	for (int i = 0; i <= 10; ++i)
 	{
 		const bool major =
 		    i == 0 || i == 10 || (i == 5 && face != KnobFace::DryWet && face != KnobFace::Param);
-		scaleMark (cr, cx, cy, i / 10.0, 27.5, major ? 31.0 : 29.5, major ? 1.3 : 0.9, mark);
+		scaleMark (cr, cx, cy, i / 10.0, kMarkInner, major ? kMajorMarkOuter : kMinorMarkOuter,
+		           major ? 1.3 : 0.9, mark);
 	}
-	const char* lowText = "MIN";
-	const char* highText = "MAX";
-	if (face == KnobFace::DryWet)
-	{
-		lowText = "DRY";
-		highText = "WET";
-	}
-	else if (face == KnobFace::Pitch || face == KnobFace::PitchOff)
-	{
-		lowText = "\xe2\x88\x92"; // minus sign
-		highText = "+";
-	}
-	caption (cr, cx, cy, kLowEnd, lowText, text);
-	caption (cr, cx, cy, kHighEnd, highText, text);
 }
 
 } // namespace
@@ -150,7 +116,7 @@ void paintKnob (cairo_t* cr, double w, double h, double value, KnobFace face)
 	setColour (cr, hex (0xffffff, 0.16));
 	cairo_stroke (cr);
 	cairo_arc (cr, cx, cy, kKnobCapRadius - 4.0, 0, 2 * M_PI);
-	fillVertical (cr, cy - 13.5, cy + 13.5, kFaceBottom, kFaceTop);
+	fillVertical (cr, cy - (kKnobCapRadius - 4.0), cy + (kKnobCapRadius - 4.0), kFaceBottom, kFaceTop);
 
 	// Pointer line from near the centre to the face's edge.
 	const double a = knobAngle (value);
@@ -260,6 +226,45 @@ namespace {
 // Knob columns of the window: the knob centres, and the read-out text centres, which sit
 // 6 pixels left of their 113-pixel cells because the read-outs draw their text shifted.
 constexpr double kKnobCentres[] = {83.0, 193.0, 303.0, 414.0};
+constexpr double kKnobCentreY = 89.0; // the knob rectangles run from 54 to 124
+
+// The scale captions sit on the panel around each knob, outside its drawn scale, in type large
+// enough to read at 75 %: their capitals are 9 pixels tall at 100 %.
+constexpr TextStyle kCaptionStyle {12.5, true, 0.0};
+struct Caption
+{
+	double dx, dy; // anchor relative to the knob's centre
+	Align align;
+	const char* text;
+};
+constexpr Caption kLoopSizeCaptions[] = {{-27.0, 28.0, Align::Centre, "1 BAR"},
+                                         {-29.0, -6.0, Align::Right, "1/2"},
+                                         {-17.0, -31.0, Align::Centre, "1/4"},
+                                         {17.0, -31.0, Align::Centre, "1/8"},
+                                         {29.0, -6.0, Align::Left, "1/16"},
+                                         {28.0, 28.0, Align::Centre, "1/32"}};
+constexpr double kEndCaptionDx = 27.0, kEndCaptionDy = 28.0;
+const char* const kEndCaptions[][2] = {{nullptr, nullptr},
+                                       {"DRY", "WET"},
+                                       {"MIN", "MAX"},
+                                       {"\xe2\x88\x92", "+"}}; // minus sign
+
+void knobCaptions (cairo_t* cr, int column)
+{
+	const double cx = kKnobCentres[column];
+	const double cy = kKnobCentreY;
+	if (column == 0)
+	{
+		for (const Caption& c : kLoopSizeCaptions)
+			drawText (cr, c.text, cx + c.dx, cy + c.dy, {kCaptionStyle.size, true, 0.0, c.align},
+			          kEngraving);
+		return;
+	}
+	drawText (cr, kEndCaptions[column][0], cx - kEndCaptionDx, cy + kEndCaptionDy, kCaptionStyle,
+	          kEngravingDim);
+	drawText (cr, kEndCaptions[column][1], cx + kEndCaptionDx, cy + kEndCaptionDy, kCaptionStyle,
+	          kEngravingDim);
+}
 constexpr const char* kKnobTitles[] = {"LOOP SIZE", "DRY / WET", "FX PARAM", "PITCH"};
 constexpr double kReadoutLeft = 24.0;
 constexpr double kReadoutPitch = 113.0;
@@ -321,6 +326,7 @@ void paintBackground (cairo_t* cr, double w, double h)
 	for (int i = 0; i < 4; ++i)
 	{
 		drawText (cr, kKnobTitles[i], kKnobCentres[i], 44.0, {9.5, true, 1.2}, kEngraving);
+		knobCaptions (cr, i);
 		readoutPlate (cr, kReadoutLeft + (i + 0.5) * kReadoutPitch - kReadoutTextShift);
 	}
 

@@ -199,3 +199,38 @@ TEST (BundledFonts, TahomaResolvesFromTheBundle)
 }
 
 } // namespace
+
+// The knob captions on the panel ("1 BAR", "1/32", "DRY", "WET", "MIN", "MAX") read at every
+// zoom: at 100 % their letters are at least 9 pixels tall (they were about 6).
+TEST (Artwork, KnobCaptionsAreAtLeastNinePixelsTall)
+{
+	Surface background = loadPng ("background.png");
+	ASSERT_EQ (cairo_surface_status (background.get ()), CAIRO_STATUS_SUCCESS);
+	cairo_surface_flush (background.get ());
+	const unsigned char* data = cairo_image_surface_get_data (background.get ());
+	const int stride = cairo_image_surface_get_stride (background.get ());
+	// Rows with caption pixels (lighter than the panel) in a box around a caption's centre, above
+	// the read-out plates.
+	auto height = [&] (int cx, int cy) {
+		int top = -1, bottom = -1;
+		for (int y = cy - 10; y <= cy + 6; ++y)
+			for (int x = cx - 16; x <= cx + 16; ++x)
+			{
+				const unsigned char* p = data + y * stride + x * 4;
+				if (0.11 * p[0] + 0.59 * p[1] + 0.3 * p[2] > 100.0)
+				{
+					top = top < 0 ? y : top;
+					bottom = y;
+				}
+			}
+		return top < 0 ? 0 : bottom - top + 1;
+	};
+	const struct
+	{
+		const char* caption;
+		int cx, cy;
+	} captions[] = {{"1 BAR", 56, 117}, {"1/32", 111, 117}, {"DRY", 166, 117},
+	                {"WET", 220, 117},  {"MIN", 276, 117},  {"MAX", 330, 117}};
+	for (const auto& c : captions)
+		EXPECT_GE (height (c.cx, c.cy), 9) << c.caption;
+}
