@@ -136,57 +136,77 @@ void Knob::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CMouseEventResult Knob::onMouseDown (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseDownEvent (MouseDownEvent& event)
 {
-	if (buttons.isRightButton ())
-		return kMouseEventHandled;
-	beginEdit ();
-	if (buttons.isLeftButton ())
-		lastY = static_cast<int32_t> (where.y - getViewSize ().top);
-	const bool controlClick = buttons.isLeftButton () && buttons.getModifierState () == kControl;
-	if (controlClick || buttons.isDoubleClick ())
+	event.consumed = true;
+	if (event.buttonState.isRight ())
+		return;
+	if (!mouseEdit)
+	{
+		mouseEdit = true;
+		beginEdit ();
+	}
+	const bool left = event.buttonState.isLeft ();
+	if (left)
+		lastY = static_cast<int32_t> (event.mousePosition.y - getViewSize ().top);
+	const bool controlClick = left && event.modifiers.is (ModifierKey::Control);
+	if (controlClick || event.clickCount > 1)
 	{
 		position = range * getDefaultValue ();
 		frameFromPosition ();
 		report ();
 	}
 	invalid ();
-	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseMoved (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseMoveEvent (MouseMoveEvent& event)
 {
-	if (!buttons.isLeftButton ())
-		return kMouseEventHandled;
-	const int32_t y = static_cast<int32_t> (where.y - getViewSize ().top);
+	event.consumed = true;
+	// Only a drag whose press opened the edit turns the knob; after a cancel the hand must
+	// press again.
+	if (!mouseEdit || !event.buttonState.isLeft ())
+		return;
+	const int32_t y = static_cast<int32_t> (event.mousePosition.y - getViewSize ().top);
 	const int32_t delta = lastY - y; // upwards is positive
 	lastY = y;
-	const double step = buttons.getModifierState () == kShift ? kFineDrag * accelerator : accelerator;
+	const double step = event.modifiers.is (ModifierKey::Shift) ? kFineDrag * accelerator : accelerator;
 	position = std::clamp (position + delta * step, 0.0, static_cast<double> (range));
 	frameFromPosition ();
 	report ();
-	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseUp (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseUpEvent (MouseUpEvent& event)
 {
+	event.consumed = true;
+	endMouseEdit ();
+}
+
+void Knob::onMouseCancelEvent (MouseCancelEvent& event)
+{
+	event.consumed = true;
+	endMouseEdit ();
+}
+
+void Knob::endMouseEdit ()
+{
+	if (!mouseEdit)
+		return;
+	mouseEdit = false;
 	endEdit ();
-	return kMouseEventHandled;
 }
 
-bool Knob::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                    const CButtonState& buttons)
+void Knob::onMouseWheelEvent (MouseWheelEvent& event)
 {
+	// A notch on either axis turns the knob; up and right turn it up.
+	const double distance = event.deltaY != 0 ? event.deltaY : event.deltaX;
+	if (distance == 0)
+		return;
+	event.consumed = true;
 	onMouseWheelEditing (this);
-	if (distance > 0)
-		position += 1;
-	else if (distance < 0)
-		position -= 1;
-	position = std::clamp (position, 0.0, static_cast<double> (range));
+	position = std::clamp (position + (distance > 0 ? 1 : -1), 0.0, static_cast<double> (range));
 	frameFromPosition ();
 	frame = std::min (frame, lastFrame);
 	report ();
-	return true;
 }
 
 } // namespace vamplet

@@ -8,6 +8,7 @@
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/controls/ccontrol.h"
+#include "vstgui/lib/events.h"
 
 namespace vamplet {
 
@@ -24,17 +25,13 @@ public:
 	CLASS_METHODS (Knob, CControl)
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
-	                                       const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
-	                                     const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseMoved (VSTGUI::CPoint& where,
-	                                        const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-	bool onWheel (const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis,
-	              const float& distance, const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic pop
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+	void onMouseMoveEvent (VSTGUI::MouseMoveEvent& event) override;
+	void onMouseUpEvent (VSTGUI::MouseUpEvent& event) override;
+	// The toolkit takes the mouse away (another button pressed, a modal view opening): the
+	// drag's edit ends with the value it reached.
+	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
+	void onMouseWheelEvent (VSTGUI::MouseWheelEvent& event) override;
 	void setValue (float value) override;
 	void setDefaultValue (float value) override;
 
@@ -46,32 +43,24 @@ public:
 	// Drag distance in pixels that covers the whole range; values below 1 are ignored.
 	void setAccelerator (int pixels);
 
-	int getFrame () const
-	{
-		return frame;
-	}
-	int getFrameSize () const
-	{
-		return frameSize;
-	}
-	double getPosition () const
-	{
-		return position;
-	}
-	VSTGUI::CBitmap* getKnobPix () const
-	{
-		return strip;
-	}
+	int getFrame () const { return frame; }
+	int getFrameSize () const { return frameSize; }
+	double getPosition () const { return position; }
+	VSTGUI::CBitmap* getKnobPix () const { return strip; }
 
 private:
 	void frameFromPosition ();
 	void report ();
+	// Closes the edit a press opened, if one is open.
+	void endMouseEdit ();
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
 	int32_t lastFrame = 0;
 	int32_t frame = 0;
 	int32_t frameSize = 64;
 	int32_t lastY = 0;
+	// The edit a press opened, which its release or a cancel closes.
+	bool mouseEdit = false;
 	int32_t range = 100;
 	double position = 0.0;
 	double accelerator = 100.0 / 128.0;

@@ -148,6 +148,26 @@ TEST_F (Bridge, ClosingDuringADragEndsTheGesture)
 	EXPECT_EQ (hostLog ().back (), "end 7");
 }
 
+TEST_F (Bridge, CancelledDragEndsTheGestureAtOnce)
+{
+	VampletEditor& editor = rig.open ();
+	// Through the frame, which passes a cancel down to the pressed control and drops it.
+	CView& frame = *editor.getFrame ();
+	const CPoint at = editor.getControl (kParamDryWet)->getViewSize ().getCenter ();
+	hostLog ().clear ();
+	mouse (frame, EventType::MouseDown, at);
+	mouse (frame, EventType::MouseMove, at + CPoint (0, 20));
+	MouseCancelEvent cancel;
+	frame.dispatchEvent (cancel);
+	ASSERT_FALSE (hostLog ().empty ());
+	EXPECT_EQ (hostLog ().front (), "begin 7");
+	EXPECT_EQ (hostLog ().back (), "end 7");
+	const size_t edits = hostLog ().size ();
+	mouse (frame, EventType::MouseMove, at + CPoint (0, 40));
+	mouse (frame, EventType::MouseUp, at + CPoint (0, 40));
+	EXPECT_EQ (hostLog ().size (), edits) << "the rest of the drag reaches no control";
+}
+
 TEST_F (Bridge, HostChangesMoveControlsWithoutEcho)
 {
 	VampletEditor& editor = rig.open ();

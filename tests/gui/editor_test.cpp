@@ -29,11 +29,12 @@ constexpr Place kLoopButton {52, 146, 102, 180};
 constexpr Place kLoopSizeKnob {40, 54, 126, 124};
 constexpr Place kLoopSizeReadout {24, 124, 137, 144};
 constexpr Place kPitchKnob {372, 54, 456, 124};
+constexpr Place kDryWetKnob {150, 54, 236, 124};
 constexpr Place kEffectMenu {172, 150, 314, 175};
 constexpr Place kSettingsButton {426, 200, 458, 232};
 constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 
-constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kEffect = 5, kFreePitch = 8;
+constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kEffect = 5, kDryWet = 7, kFreePitch = 8;
 
 // The window's size on the X server.
 std::pair<int, int> serverSize (const host::EditorWindow& window)
@@ -169,6 +170,27 @@ TEST (Editor, LoopSizeKnobFollowsADragAndADoubleClickResetsIt)
 	host.doubleClick (kLoopSizeKnob.x (), kLoopSizeKnob.y ());
 	ASSERT_FALSE (host.performed (kLoopSize).empty ());
 	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.5);
+}
+
+TEST (Editor, PressingAnotherButtonDuringADragEndsTheEditThere)
+{
+	EditorHost host;
+	const Place& k = kDryWetKnob;
+	host.hover (k.x (), k.y ());
+	host.press ();
+	host.hover (k.x (), k.y () + 16);
+	host.hover (k.x (), k.y () + 32);
+	// The right button too: the toolkit takes the mouse from the knob.
+	host.press (3);
+	ASSERT_FALSE (host.edits.empty ());
+	EXPECT_EQ (host.edits.front ().kind, EditEvent::Begin);
+	EXPECT_EQ (host.edits.back ().kind, EditEvent::End) << "the edit is still open at the host";
+	const std::size_t edits = host.edits.size ();
+	host.hover (k.x (), k.y () + 48);
+	host.release (3);
+	host.release ();
+	EXPECT_EQ (host.edits.size (), edits) << "the knob went on after the drag was taken away";
+	EXPECT_FALSE (host.performed (kDryWet).empty ());
 }
 
 TEST (Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)

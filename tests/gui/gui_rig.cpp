@@ -30,8 +30,8 @@ struct Pointer
 		                     static_cast<int16_t> (y), 0);
 	}
 	void move (int x, int y) { send (XCB_MOTION_NOTIFY, 0, x, y); }
-	void press () { send (XCB_BUTTON_PRESS, 1); }
-	void release () { send (XCB_BUTTON_RELEASE, 1); }
+	void press (int button = 1) { send (XCB_BUTTON_PRESS, static_cast<uint8_t> (button)); }
+	void release (int button = 1) { send (XCB_BUTTON_RELEASE, static_cast<uint8_t> (button)); }
 	void sync ()
 	{
 		free (xcb_get_input_focus_reply (xcb, xcb_get_input_focus (xcb), nullptr));
@@ -207,6 +207,18 @@ void EditorHost::drag (int x, int y, int dx, int dy)
 		pointer ().sync ();
 	}
 	pointer ().release ();
+	pointer ().sync ();
+}
+
+void EditorHost::press (int button)
+{
+	pointer ().press (button);
+	pointer ().sync ();
+}
+
+void EditorHost::release (int button)
+{
+	pointer ().release (button);
 	pointer ().sync ();
 }
 

@@ -57,6 +57,9 @@ public:
 	void clickHere ();
 	void doubleClick (int x, int y);
 	void drag (int x, int y, int dx, int dy);
+	// A mouse button (1 left, 3 right) pressed or released where the pointer is.
+	void press (int button = 1);
+	void release (int button = 1);
 
 private:
 	std::unique_ptr<host::PluginInstance> instance_;

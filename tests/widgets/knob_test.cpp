@@ -156,6 +156,29 @@ TEST (Knob, HostValuesAreIgnoredWhileTheHandIsOnTheKnob)
 	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.9f) << "accepted again once released";
 }
 
+TEST (Knob, CancelEndsTheDragsEditAtTheValueReachedAndLeavesAWheelEditToItsTimer)
+{
+	KnobRig rig;
+	press (*rig.knob, rig.at (0));
+	moveTo (*rig.knob, rig.at (-32));
+	EXPECT_TRUE (cancel (*rig.knob)) << "consumed, so the frame sends no mouse-up of its own";
+	EXPECT_FALSE (rig.knob->isEditing ());
+	// The hand goes on with the button held, then lets go: the knob no longer follows.
+	moveTo (*rig.knob, rig.at (-64));
+	release (*rig.knob, rig.at (-64));
+	EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (0.25f), end ()}));
+	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.25f);
+
+	// A cancel without a press leaves the wheel's edit open until its timer.
+	KnobRig wheeled;
+	wheel (*wheeled.knob, wheeled.at (0), 1.0);
+	cancel (*wheeled.knob);
+	EXPECT_TRUE (wheeled.knob->isEditing ());
+	runLoop ().runOnce ();
+	EXPECT_EQ (wheeled.listener.events,
+	           (std::vector<ListenerEvent> {begin (), reported (0.01f), end ()}));
+}
+
 TEST (Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
 {
 	struct Case
