@@ -5,6 +5,7 @@
 #include "editor/vampleteditor.h"
 #include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
+#include "widgets/kitcontrol.h"
 #include "widgets/simpledisplay.h"
 
 #include "vstgui/lib/controls/coptionmenu.h"
@@ -38,10 +39,12 @@ void VampletEditor::valueChanged (CControl* control)
 	const int tag = control ? control->getTag () : -1;
 	if (!isOpen || !getControl (tag) || control != controls[tag])
 		return;
-	float value = control->getValue ();
+	double value = control->getValue ();
 	// The effect menu holds an entry index; the parameter is index / 7.
 	if (tag == kParamFxId)
 		value = static_cast<float> (value / kEffectIndexScale);
+	// A stepped parameter gets the exact value of its step, as the host will hold it.
+	value = onGrid (value, kParams[tag].steps);
 	if (editing[tag])
 		pluginWrapper->setParameterAutomated (tag, value);
 	else

@@ -158,6 +158,7 @@ void VampletEditor::createControls ()
 	{
 		auto strip = loadArtwork (row.strip);
 		auto* knob = new Knob (row.rect, this, row.tag, strip, kKnobFrames);
+		knob->setSteps (kParams[row.tag].steps);
 		knob->setValue (static_cast<float> (pluginWrapper->getParameter (row.tag)));
 		controls[row.tag] = knob;
 		mainView->addView (knob);

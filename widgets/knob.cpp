@@ -34,6 +34,7 @@ Knob::Knob (const Knob& other)
 , frameSize (other.frameSize)
 , lastY (other.lastY)
 , range (other.range)
+, steps (other.steps)
 , position (other.position)
 , accelerator (other.accelerator)
 , currentValue (other.currentValue)
@@ -84,6 +85,12 @@ void Knob::setAccelerator (int pixels)
 	accelerator = static_cast<double> (range) / pixels;
 }
 
+void Knob::setSteps (int newSteps)
+{
+	if (newSteps >= 0)
+		steps = newSteps;
+}
+
 void Knob::setDefaultValue (float value)
 {
 	if (!(value >= 0.0f && value <= 1.0f))
@@ -104,17 +111,28 @@ void Knob::setValue (float value)
 	invalid ();
 }
 
-void Knob::frameFromPosition ()
+int32_t Knob::frameAt (double at) const
 {
 	if (wholeStepFrames)
-		frame = lastFrame * static_cast<int32_t> (position) / range;
-	else
-		frame = static_cast<int32_t> (lastFrame * position / range);
+		return lastFrame * static_cast<int32_t> (at) / range;
+	return static_cast<int32_t> (lastFrame * at / range);
+}
+
+void Knob::frameFromPosition ()
+{
+	frame = frameAt (position);
 }
 
 void Knob::report ()
 {
-	const float v = static_cast<float> (position / range);
+	float v = static_cast<float> (position / range);
+	if (steps > 0)
+	{
+		// The position moves on freely; the knob reports and shows its step, placed as setValue
+		// places that value, so the frame is the one a host's echo of it would show.
+		v = static_cast<float> (onGrid (position / range, steps));
+		frame = frameAt (static_cast<float> (range) * v);
+	}
 	currentValue = v;
 	if (v != lastReported)
 	{
@@ -192,6 +210,9 @@ void Knob::endMouseEdit ()
 	if (!mouseEdit)
 		return;
 	mouseEdit = false;
+	// A stepped knob's next drag starts from the step it shows, as after setValue.
+	if (steps > 0)
+		position = static_cast<float> (range) * currentValue;
 	endEdit ();
 }
 
@@ -203,7 +224,17 @@ void Knob::onMouseWheelEvent (MouseWheelEvent& event)
 		return;
 	event.consumed = true;
 	onMouseWheelEditing (this);
-	position = std::clamp (position + (distance > 0 ? 1 : -1), 0.0, static_cast<double> (range));
+	const int notch = distance > 0 ? 1 : -1;
+	if (steps > 0 && steps < range)
+	{
+		// Where a step spans more than one unit of the scale, a notch moves a whole step.
+		const int step = std::clamp (stepOf (position / range, steps) + notch, 0, steps);
+		position = static_cast<double> (step) * range / steps;
+	}
+	else
+	{
+		position = std::clamp (position + notch, 0.0, static_cast<double> (range));
+	}
 	frameFromPosition ();
 	frame = std::min (frame, lastFrame);
 	report ();

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Knob: a rotary control drawn from a film strip, turned by dragging up and down (Shift for
 // fine steps), reset by double-click or Control-click, stepped by the wheel. Inside it keeps a
-// position on a scale of `range` steps; at its interface values are normalised to [0, 1].
+// position on a scale of `range` units; at its interface values are normalised to [0, 1]. The
+// knob of a stepped parameter reports and shows only the step its position falls on.
 #pragma once
 
 #include "widgets/kitcontrol.h"
@@ -42,6 +43,9 @@ public:
 	void setRange (int range);
 	// Drag distance in pixels that covers the whole range; values below 1 are ignored.
 	void setAccelerator (int pixels);
+	// The parameter's step count (see stepOf); 0, the default, for a continuous parameter.
+	// Negative counts are ignored.
+	void setSteps (int steps);
 
 	int getFrame () const { return frame; }
 	int getFrameSize () const { return frameSize; }
@@ -49,6 +53,8 @@ public:
 	VSTGUI::CBitmap* getKnobPix () const { return strip; }
 
 private:
+	// The frame of a position on the knob's scale.
+	int32_t frameAt (double at) const;
 	void frameFromPosition ();
 	void report ();
 	// Closes the edit a press opened, if one is open.
@@ -62,6 +68,7 @@ private:
 	// The edit a press opened, which its release or a cancel closes.
 	bool mouseEdit = false;
 	int32_t range = 100;
+	int32_t steps = 0;
 	double position = 0.0;
 	double accelerator = 100.0 / 128.0;
 	float currentValue = 0.0f;

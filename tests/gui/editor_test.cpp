@@ -29,12 +29,14 @@ constexpr Place kLoopButton {52, 146, 102, 180};
 constexpr Place kLoopSizeKnob {40, 54, 126, 124};
 constexpr Place kLoopSizeReadout {24, 124, 137, 144};
 constexpr Place kPitchKnob {372, 54, 456, 124};
+constexpr Place kPitchReadout {363, 124, 476, 144};
 constexpr Place kDryWetKnob {150, 54, 236, 124};
 constexpr Place kEffectMenu {172, 150, 314, 175};
 constexpr Place kSettingsButton {426, 200, 458, 232};
 constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 
-constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kEffect = 5, kDryWet = 7, kFreePitch = 8;
+constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kPitch = 2, kEffect = 5, kDryWet = 7,
+                       kFreePitch = 8;
 
 // The window's size on the X server.
 std::pair<int, int> serverSize (const host::EditorWindow& window)
@@ -52,6 +54,26 @@ int ticksUntil (const std::function<bool ()>& done)
 	const std::size_t start = runLoop ().firings (kTickMs);
 	pumpUntil ([&] { return done () || runLoop ().firings (kTickMs) - start >= 2; }, 10s);
 	return done () ? static_cast<int> (runLoop ().firings (kTickMs) - start) : 2;
+}
+
+// The pixels of a knob and its read-out that differ from those of a window opened afresh on
+// the values the host holds: none when the window shows what the host holds. The fresh window
+// stays open.
+int unlikeAFreshWindow (EditorHost& host, const Place& knob, const Place& readout)
+{
+	EXPECT_TRUE (host.window ().waitUntilDrawn ());
+	host::Image now = host.window ().capture ();
+	host.close ();
+	host.open ();
+	host::Image fresh = host.window ().capture ();
+	if (!now || !fresh)
+	{
+		ADD_FAILURE () << "the server gave no picture";
+		return -1;
+	}
+	return changedPixels (now.get (), fresh.get (), knob.left, knob.top, knob.w (), knob.h ()) +
+	       changedPixels (now.get (), fresh.get (), readout.left, readout.top, readout.w (),
+	                      readout.h ());
 }
 
 TEST (Editor, OpensAt100PercentAndAtTheSizeSavedAsDefault)
@@ -155,21 +177,60 @@ TEST (Editor, LoopButtonSendsAnEditGestureAndTheProcessorLoops)
 TEST (Editor, LoopSizeKnobFollowsADragAndADoubleClickResetsIt)
 {
 	EditorHost host;
-	const double start = host.instance ().parameterValue (kLoopSize);
+	ASSERT_EQ (host.instance ().parameterValue (kLoopSize), 0.0);
+	// Half the travel up: the fourth of the six sizes (steps 0 to 5), 3 / 5.
 	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, -64);
 	ASSERT_FALSE (host.performed (kLoopSize).empty ());
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.5);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.6);
 	EXPECT_EQ (host.edits.front ().kind, EditEvent::Begin);
 	EXPECT_EQ (host.edits.back ().kind, EditEvent::End);
 
-	// Down 32 pixels, then a double-click: back to the knob's default, the middle (the
-	// editor gives its knobs no other).
+	// Down a quarter of the travel from there, then a double-click: back to the step of the
+	// knob's default, the middle (the editor gives its knobs no other).
 	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, 32);
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.25);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.4);
 	host.edits.clear ();
 	host.doubleClick (kLoopSizeKnob.x (), kLoopSizeKnob.y ());
 	ASSERT_FALSE (host.performed (kLoopSize).empty ());
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.5);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.6);
+}
+
+// A knob's travel of 128 pixels is shared equally among the steps of its parameter: loop size
+// has 5 (six sizes), pitch 200.
+TEST (Editor, SteppedKnobsSendOnlyTheirStepsAndShowTheStepTheHostHolds)
+{
+	struct Case
+	{
+		const char* name;
+		Vst::ParamID id;
+		Place knob, readout;
+		int steps;
+		double start;
+		int dy;
+		double held;
+	} cases[] = {
+	    {"loop size half way up", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.0, -64, 0.6},
+	    {"loop size a little up", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.0, -20, 0.0},
+	    {"loop size down from 1/8 bar", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.6, 40, 0.2},
+	    {"loop size past the top", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.6, -80, 1.0},
+	    {"pitch up", kPitch, kPitchKnob, kPitchReadout, 200, 0.5, -24, 0.69},
+	    {"pitch down", kPitch, kPitchKnob, kPitchReadout, 200, 0.5, 37, 0.21},
+	};
+	EditorHost host;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		host.instance ().controller ()->setParamNormalized (c.id, c.start);
+		host.edits.clear ();
+		host.drag (c.knob.x (), c.knob.y (), 0, c.dy);
+		const std::vector<double> sent = host.performed (c.id);
+		ASSERT_FALSE (sent.empty ());
+		for (double v : sent)
+			EXPECT_NEAR (v * c.steps, std::round (v * c.steps), 1e-9) << v << " lies off the grid";
+		EXPECT_NEAR (host.instance ().parameterValue (c.id), c.held, 1e-9);
+		EXPECT_EQ (unlikeAFreshWindow (host, c.knob, c.readout), 0)
+		    << "the window shows another value than the host holds";
+	}
 }
 
 TEST (Editor, PressingAnotherButtonDuringADragEndsTheEditThere)

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -119,7 +120,13 @@ EditorHost::EditorHost (int x, int y) : x_ (x), y_ (y)
 		ADD_FAILURE () << error;
 	if (!instance_)
 		return;
-	instance_->setEditObserver ([this] (const host::EditEvent& e) { edits.push_back (e); });
+	for (const host::ParameterInfo& info : instance_->parameterInfos ())
+		stepCounts_[info.id] = info.stepCount;
+	instance_->setEditObserver ([this] (const host::EditEvent& e) {
+		edits.push_back (e);
+		if (e.kind == host::EditEvent::Perform)
+			holdAtStep (e.id, e.value);
+	});
 	player_ = owned (new host::Player (*instance_, runLoop ()));
 	open ();
 }
@@ -128,6 +135,17 @@ EditorHost::~EditorHost ()
 {
 	window_.reset ();
 	instance_.reset ();
+}
+
+void EditorHost::holdAtStep (Vst::ParamID id, double value)
+{
+	const auto found = stepCounts_.find (id);
+	if (found == stepCounts_.end () || found->second < 1)
+		return;
+	const int steps = found->second;
+	const double step = std::min<double> (steps, std::floor (value * (steps + 1))) / steps;
+	if (step != value)
+		instance_->controller ()->setParamNormalized (id, step);
 }
 
 void EditorHost::open ()

@@ -10,6 +10,7 @@
 #include "host/runloop.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ std::string settingsFile ();
 void writeSettings (const std::string& text);
 
 // One plug-in instance, set up and playable, with its editor open at (x, y) on the screen.
+// Like VST 3 hosts, it holds a stepped parameter (step count above 0) at a step: each value
+// the controller performs is taken to its step, discrete = min(steps, floor(v * (steps + 1))),
+// normalised back as discrete / steps, and a step that differs from the value is sent back
+// to the controller at once, while the edit goes on.
 class EditorHost
 {
 public:
@@ -62,9 +67,12 @@ public:
 	void release (int button = 1);
 
 private:
+	void holdAtStep (Steinberg::Vst::ParamID id, double value);
+
 	std::unique_ptr<host::PluginInstance> instance_;
 	std::unique_ptr<host::EditorWindow> window_;
 	Steinberg::IPtr<host::Player> player_;
+	std::map<Steinberg::Vst::ParamID, int> stepCounts_;
 	int x_, y_;
 };
 
