@@ -32,6 +32,9 @@ void VampletEditor::controlEndEdit (CControl* control)
 		return;
 	editing[tag] = false;
 	pluginWrapper->endEdit (tag);
+	// The control ignored what the host sent during the edit, and the host may hold another
+	// value than the control sent last: it shows the controller's value from now on.
+	setParameter (tag, pluginWrapper->getParameter (tag));
 }
 
 void VampletEditor::valueChanged (CControl* control)

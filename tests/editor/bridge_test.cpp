@@ -193,6 +193,20 @@ TEST_F (Bridge, HostChangesMoveControlsWithoutEcho)
 	EXPECT_TRUE (hostLog ().empty ());
 }
 
+TEST_F (Bridge, HostValueDuringADragIsShownOnceTheDragEnds)
+{
+	VampletEditor& editor = rig.open ();
+	CView& view = *editor.getMainView ();
+	const CPoint at = editor.getControl (kParamDryWet)->getViewSize ().getCenter ();
+	mouse (view, EventType::MouseDown, at);
+	mouse (view, EventType::MouseMove, at + CPoint (0, 20));
+	rig.controller->setParamNormalized (kParamDryWet, 0.25);
+	EXPECT_NE (editor.getControl (kParamDryWet)->getValue (), 0.25f) << "the hand is on the knob";
+	mouse (view, EventType::MouseUp, at + CPoint (0, 20));
+	EXPECT_FLOAT_EQ (editor.getControl (kParamDryWet)->getValue (), 0.25f);
+	EXPECT_EQ (editor.getReadout (kParamDryWet)->getText (), "75%/25%");
+}
+
 TEST_F (Bridge, HiddenValuesOutsideTheTableAreRefused)
 {
 	VampletEditor& editor = rig.open ();

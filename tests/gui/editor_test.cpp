@@ -30,12 +30,14 @@ constexpr Place kLoopSizeKnob {40, 54, 126, 124};
 constexpr Place kLoopSizeReadout {24, 124, 137, 144};
 constexpr Place kPitchKnob {372, 54, 456, 124};
 constexpr Place kPitchReadout {363, 124, 476, 144};
+constexpr Place kParamKnob {260, 54, 346, 124};
+constexpr Place kParamReadout {250, 124, 363, 144};
 constexpr Place kDryWetKnob {150, 54, 236, 124};
 constexpr Place kEffectMenu {172, 150, 314, 175};
 constexpr Place kSettingsButton {426, 200, 458, 232};
 constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 
-constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kPitch = 2, kEffect = 5, kDryWet = 7,
+constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kPitch = 2, kEffect = 5, kFxParam = 6, kDryWet = 7,
                        kFreePitch = 8;
 
 // The window's size on the X server.
@@ -231,6 +233,25 @@ TEST (Editor, SteppedKnobsSendOnlyTheirStepsAndShowTheStepTheHostHolds)
 		EXPECT_EQ (unlikeAFreshWindow (host, c.knob, c.readout), 0)
 		    << "the window shows another value than the host holds";
 	}
+}
+
+TEST (Editor, KnobDraggedDuringHostAutomationShowsTheHostsValueOnceReleased)
+{
+	EditorHost host;
+	Automation automation (host, kFxParam, 0.1, 100ms);
+	pump (250ms);
+	const Place& k = kParamKnob;
+	host.hover (k.x (), k.y ());
+	host.press ();
+	for (int dy = 10; dy <= 50; dy += 10)
+		host.hover (k.x (), k.y () - dy);
+	pump (250ms); // the host writes its value while the hand is still on the knob
+	host.release ();
+	pump (1s);
+	EXPECT_FALSE (host.performed (kFxParam).empty ());
+	EXPECT_DOUBLE_EQ (host.instance ().parameterValue (kFxParam), 0.1);
+	EXPECT_EQ (unlikeAFreshWindow (host, kParamKnob, kParamReadout), 0)
+	    << "the knob and its read-out show the value the drag left, not the host's";
 }
 
 TEST (Editor, PressingAnotherButtonDuringADragEndsTheEditThere)

@@ -240,6 +240,38 @@ void EditorHost::release (int button)
 	pointer ().sync ();
 }
 
+class Automation::Timer : public Linux::ITimerHandler,
+                          public FObject
+{
+public:
+	Timer (EditorHost& host, Vst::ParamID id, double value) : host (host), id (id), value (value) {}
+	void PLUGIN_API onTimer () override
+	{
+		host.instance ().controller ()->setParamNormalized (id, value);
+	}
+	DELEGATE_REFCOUNT (FObject)
+	DEFINE_INTERFACES
+	DEF_INTERFACE (Linux::ITimerHandler)
+	END_DEFINE_INTERFACES (FObject)
+
+	EditorHost& host;
+	Vst::ParamID id;
+	double value;
+};
+
+Automation::Automation (EditorHost& host, Vst::ParamID id, double value,
+                        std::chrono::milliseconds interval)
+: timer_ (owned (new Timer (host, id, value)))
+{
+	timer_->onTimer ();
+	runLoop ().registerTimer (timer_, static_cast<Linux::TimerInterval> (interval.count ()));
+}
+
+Automation::~Automation ()
+{
+	runLoop ().unregisterTimer (timer_);
+}
+
 uint32_t pixel (cairo_surface_t* image, int x, int y)
 {
 	cairo_surface_flush (image);

@@ -76,6 +76,20 @@ private:
 	int x_, y_;
 };
 
+// The host writing one parameter's value to the controller at a fixed interval, as automation
+// playback does, for as long as it lives.
+class Automation
+{
+public:
+	Automation (EditorHost& host, Steinberg::Vst::ParamID id, double value,
+	            std::chrono::milliseconds interval);
+	~Automation ();
+
+private:
+	class Timer;
+	Steinberg::IPtr<Timer> timer_;
+};
+
 // Runs the loop for a while, or until the condition holds (false on timeout).
 void pump (std::chrono::milliseconds duration);
 bool pumpUntil (const std::function<bool ()>& done, std::chrono::milliseconds timeout = 5s);
