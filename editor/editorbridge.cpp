@@ -54,6 +54,13 @@ void VampletEditor::valueChanged (CControl* control)
 		automate (tag, value);
 }
 
+bool VampletEditor::onOptionMenuSetPopupResult (COptionMenu* menu, COptionMenu* selectedMenu,
+                                                int32_t selectedIndex)
+{
+	// Escape comes as index -1. True keeps the menu from setting and reporting the result.
+	return selectedIndex < 0 || (selectedMenu == menu && selectedIndex == menu->getCurrentIndex ());
+}
+
 void VampletEditor::automate (int id, double value)
 {
 	// Hosts record automation only inside an edit gesture.

@@ -212,6 +212,7 @@ void VampletEditor::createControls ()
 	fxMenu->setFontColor (CColor (222, 222, 222, 255));
 	for (const char* entry : kEffectMenuEntries)
 		fxMenu->addEntry (entry);
+	fxMenu->registerOptionMenuListener (this);
 	// The menu holds an entry index; it rounds to the nearest entry.
 	fxMenu->setValue (static_cast<float> (pluginWrapper->getParameter (kParamFxId) * kEffectIndexScale));
 	controls[kParamFxId] = fxMenu;

@@ -39,6 +39,7 @@ constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 
 constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kPitch = 2, kEffect = 5, kFxParam = 6, kDryWet = 7,
                        kFreePitch = 8;
+constexpr uint32_t kEscapeKey = 0xff1b; // the X keysym
 
 // The window's size on the X server.
 std::pair<int, int> serverSize (const host::EditorWindow& window)
@@ -273,6 +274,63 @@ TEST (Editor, PressingAnotherButtonDuringADragEndsTheEditThere)
 	host.release ();
 	EXPECT_EQ (host.edits.size (), edits) << "the knob went on after the drag was taken away";
 	EXPECT_FALSE (host.performed (kDryWet).empty ());
+}
+
+// Each list left unchanged, by Escape, by a click outside it, or by choosing the effect the
+// menu has (Delay: the bottom row, see below): the host sees no edit and the window keeps its
+// size.
+TEST (Editor, LeavingAListUnchangedSendsNothing)
+{
+	enum Way
+	{
+		Escape,
+		ClickOutside,
+		ChooseCurrent
+	};
+	struct Case
+	{
+		const char* name;
+		bool viewSize; // the settings panel's view-size list, or the effect menu
+		Way way;
+	} cases[] = {
+	    {"effect menu, Escape", false, Escape},
+	    {"effect menu, click outside", false, ClickOutside},
+	    {"effect menu, the effect it has", false, ChooseCurrent},
+	    {"view size, Escape", true, Escape},
+	    {"view size, click outside", true, ClickOutside},
+	};
+	writeSettings ("");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		EditorHost host;
+		if (c.way == ChooseCurrent)
+			host.instance ().controller ()->setParamNormalized (kEffect, 1.0);
+		const double effect = host.instance ().parameterValue (kEffect);
+		const int resizes = host.window ().resizeRequests ();
+		if (c.viewSize)
+		{
+			host.click (kSettingsButton.x (), kSettingsButton.y ());
+			host.click (kViewSizeDropDown.x (), kViewSizeDropDown.y ());
+		}
+		else
+		{
+			host.click (kEffectMenu.x (), kEffectMenu.y ());
+		}
+		pump (400ms); // the effect menu's list fades in
+		if (c.way == Escape)
+			host.key (kEscapeKey);
+		else if (c.way == ClickOutside)
+			host.click (150, 225); // nothing there, in the window and on the panel
+		else
+			host.click (kEffectMenu.x (), 250 - 6 - 8);
+		pump (600ms); // the effect menu's list fades out; a new size would be asked for
+		EXPECT_TRUE (host.edits.empty ()) << host.edits.size () << " edits, the first of parameter "
+		                                  << (host.edits.empty () ? 0 : host.edits.front ().id);
+		EXPECT_EQ (host.instance ().parameterValue (kEffect), effect);
+		EXPECT_EQ (host.window ().resizeRequests (), resizes);
+		EXPECT_EQ (serverSize (host.window ()), std::make_pair (500, 250));
+	}
 }
 
 TEST (Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)

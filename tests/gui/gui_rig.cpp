@@ -33,6 +33,34 @@ struct Pointer
 	void move (int x, int y) { send (XCB_MOTION_NOTIFY, 0, x, y); }
 	void press (int button = 1) { send (XCB_BUTTON_PRESS, static_cast<uint8_t> (button)); }
 	void release (int button = 1) { send (XCB_BUTTON_RELEASE, static_cast<uint8_t> (button)); }
+	void key (uint32_t keysym)
+	{
+		const uint8_t code = keycode (keysym);
+		EXPECT_NE (code, 0) << "no key of the server's keyboard has keysym " << keysym;
+		send (XCB_KEY_PRESS, code);
+		send (XCB_KEY_RELEASE, code);
+	}
+	// The first key whose keysyms include this one; 0 when none does.
+	uint8_t keycode (uint32_t keysym)
+	{
+		const xcb_setup_t* setup = xcb_get_setup (xcb);
+		const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+		auto* reply = xcb_get_keyboard_mapping_reply (
+		    xcb,
+		    xcb_get_keyboard_mapping (xcb, static_cast<xcb_keycode_t> (first),
+		                              static_cast<uint8_t> (count)),
+		    nullptr);
+		if (!reply)
+			return 0;
+		const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms (reply);
+		const int perKey = reply->keysyms_per_keycode;
+		uint8_t found = 0;
+		for (int i = 0; i < count * perKey && !found; ++i)
+			if (syms[i] == keysym)
+				found = static_cast<uint8_t> (first + i / perKey);
+		free (reply);
+		return found;
+	}
 	void sync ()
 	{
 		free (xcb_get_input_focus_reply (xcb, xcb_get_input_focus (xcb), nullptr));
@@ -237,6 +265,12 @@ void EditorHost::press (int button)
 void EditorHost::release (int button)
 {
 	pointer ().release (button);
+	pointer ().sync ();
+}
+
+void EditorHost::key (uint32_t keysym)
+{
+	pointer ().key (keysym);
 	pointer ().sync ();
 }
 

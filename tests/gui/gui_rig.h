@@ -65,6 +65,8 @@ public:
 	// A mouse button (1 left, 3 right) pressed or released where the pointer is.
 	void press (int button = 1);
 	void release (int button = 1);
+	// A key pressed and released, by its X keysym.
+	void key (uint32_t keysym);
 
 private:
 	void holdAtStep (Steinberg::Vst::ParamID id, double value);
