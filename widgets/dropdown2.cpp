@@ -46,7 +46,6 @@ DropDown2::DropDown2 (const DropDown2& other)
 , rowHeight (other.rowHeight)
 , font (other.font)
 , frameColor (other.frameColor)
-, arrowColor (other.arrowColor)
 , endInclusive (other.endInclusive)
 {
 	for (const auto& item : other.items)
@@ -277,7 +276,7 @@ void DropDown2::draw (CDrawContext* context)
 		path->addLine (CPoint (x0 + w - 9, y0 + h - 3));
 		path->addLine (CPoint (x0 + w - 3, middle));
 		path->closeSubpath ();
-		context->setFillColor (arrowColor);
+		context->setFillColor (textColor);
 		context->drawGraphicsPath (path, CDrawContext::kPathFilled);
 	}
 	setDirty (false);

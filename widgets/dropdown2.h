@@ -59,7 +59,8 @@ public:
 	int getHoveredRow () const { return hoveredRow; }
 	int getRowHeight () const { return rowHeight; }
 
-	// Set directly by the owner.
+	// Set directly by the owner. The text's colour is the arrow's too: the owner picks it to
+	// show on the background.
 	VSTGUI::CColor backgroundColor {0, 0, 0, 128};
 	VSTGUI::CColor textColor {255, 166, 0, 255};
 
@@ -79,7 +80,6 @@ private:
 	VSTGUI::SharedPointer<VSTGUI::CFontDesc> font;
 	VSTGUI::CColor frameColor {127, 127, 127, 255};
 	VSTGUI::CColor spareColor {255, 255, 255, 255};
-	VSTGUI::CColor arrowColor {255, 255, 255, 255};
 	bool erasePending = false;
 	bool endInclusive = false;
 	int rowAlpha = 176;

@@ -333,6 +333,33 @@ TEST (Editor, LeavingAListUnchangedSendsNothing)
 	}
 }
 
+TEST (Editor, ViewSizeListShowsItsArrowOnItsWhiteBox)
+{
+	writeSettings ("");
+	EditorHost host;
+	host.click (kSettingsButton.x (), kSettingsButton.y ());
+	ASSERT_TRUE (host.window ().waitUntilDrawn ());
+	host::Image shot = host.window ().capture ();
+	ASSERT_TRUE (shot);
+	// The box's colour above the arrow, and the arrow's place inside the box's frame, at the
+	// right end of the closed list (386, 102, 446, 126).
+	const uint32_t box = pixel (shot.get (), 437, 108);
+	int arrow = 0;
+	for (int y = 113; y < 124; ++y)
+		for (int x = 432; x < 444; ++x)
+		{
+			const uint32_t p = pixel (shot.get (), x, y);
+			for (int shift = 0; shift < 24; shift += 8)
+				if (std::abs (static_cast<int> ((p >> shift) & 0xff) -
+				              static_cast<int> ((box >> shift) & 0xff)) > 96)
+				{
+					++arrow;
+					break;
+				}
+		}
+	EXPECT_GE (arrow, 20) << "the arrow does not stand out from the box (" << std::hex << box << ")";
+}
+
 TEST (Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)
 {
 	EditorHost host;
