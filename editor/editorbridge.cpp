@@ -5,6 +5,7 @@
 #include "editor/vampleteditor.h"
 #include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
+#include "widgets/kitcontrol.h"
 #include "widgets/simpledisplay.h"
 
 #include "vstgui/lib/controls/coptionmenu.h"
@@ -31,6 +32,9 @@ void VampletEditor::controlEndEdit (CControl* control)
 		return;
 	editing[tag] = false;
 	pluginWrapper->endEdit (tag);
+	// The control ignored what the host sent during the edit, and the host may hold another
+	// value than the control sent last: it shows the controller's value from now on.
+	setParameter (tag, pluginWrapper->getParameter (tag));
 }
 
 void VampletEditor::valueChanged (CControl* control)
@@ -38,14 +42,23 @@ void VampletEditor::valueChanged (CControl* control)
 	const int tag = control ? control->getTag () : -1;
 	if (!isOpen || !getControl (tag) || control != controls[tag])
 		return;
-	float value = control->getValue ();
+	double value = control->getValue ();
 	// The effect menu holds an entry index; the parameter is index / 7.
 	if (tag == kParamFxId)
 		value = static_cast<float> (value / kEffectIndexScale);
+	// A stepped parameter gets the exact value of its step, as the host will hold it.
+	value = onGrid (value, kParams[tag].steps);
 	if (editing[tag])
 		pluginWrapper->setParameterAutomated (tag, value);
 	else
 		automate (tag, value);
+}
+
+bool VampletEditor::onOptionMenuSetPopupResult (COptionMenu* menu, COptionMenu* selectedMenu,
+                                                int32_t selectedIndex)
+{
+	// Escape comes as index -1. True keeps the menu from setting and reporting the result.
+	return selectedIndex < 0 || (selectedMenu == menu && selectedIndex == menu->getCurrentIndex ());
 }
 
 void VampletEditor::automate (int id, double value)

@@ -155,6 +155,7 @@ void VampletEditor::createControls ()
 	{
 		auto strip = loadArtwork (row.strip);
 		auto* knob = new Knob (row.rect, this, row.tag, strip, kKnobFrames);
+		knob->setSteps (kParams[row.tag].steps);
 		knob->setValue (static_cast<float> (pluginWrapper->getParameter (row.tag)));
 		controls[row.tag] = knob;
 		mainView->addView (knob);
@@ -208,6 +209,7 @@ void VampletEditor::createControls ()
 	fxMenu->setFontColor (CColor (222, 222, 222, 255));
 	for (const char* entry : kEffectMenuEntries)
 		fxMenu->addEntry (entry);
+	fxMenu->registerOptionMenuListener (this);
 	// The menu holds an entry index; it rounds to the nearest entry.
 	fxMenu->setValue (static_cast<float> (pluginWrapper->getParameter (kParamFxId) * kEffectIndexScale));
 	controls[kParamFxId] = fxMenu;

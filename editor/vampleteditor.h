@@ -15,6 +15,7 @@
 #include "vstgui/lib/dragging.h"
 #include "vstgui/lib/idatapackage.h"
 #include "vstgui/lib/cframe.h"
+#include "vstgui/lib/controls/ioptionmenulistener.h"
 
 #include <array>
 #include <string>
@@ -36,6 +37,7 @@ class SimpleDisplay;
 
 class VampletEditor : public Steinberg::Vst::VSTGUIEditor,
                       public VSTGUI::IControlListener,
+                      public VSTGUI::IOptionMenuListener,
                       public VSTGUI::IMouseObserver,
                       public VSTGUI::IDropTarget,
                       public EditorConnection
@@ -67,6 +69,13 @@ public:
 	// knows the control is bound to a host parameter; the frame's tag-only calls are dropped.
 	void beginEdit (VSTGUI_INT32) override {}
 	void endEdit (VSTGUI_INT32) override {}
+
+	// The effect menu's list: a result that changes nothing (Escape, the entry already chosen)
+	// is dropped, so the host sees no edit for it.
+	void onOptionMenuPrePopup (VSTGUI::COptionMenu*) override {}
+	void onOptionMenuPostPopup (VSTGUI::COptionMenu*) override {}
+	bool onOptionMenuSetPopupResult (VSTGUI::COptionMenu* menu, VSTGUI::COptionMenu* selectedMenu,
+	                                 int32_t selectedIndex) override;
 
 	// The editor never registers as a mouse observer; these only satisfy the interface.
 	void onMouseEntered (VSTGUI::CView*, VSTGUI::CFrame*) override {}

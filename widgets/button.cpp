@@ -72,12 +72,12 @@ void Button::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CMouseEventResult Button::onMouseDown (CPoint& where, const CButtonState& buttons)
+void Button::onMouseDownEvent (MouseDownEvent& event)
 {
-	if (buttons.isLeftButton ())
+	if (event.buttonState.isLeft ())
 	{
 		if (disabled)
-			return kMouseEventNotHandled;
+			return;
 		pressed = true;
 		current = pressedPix;
 		if (!toggle)
@@ -88,20 +88,20 @@ CMouseEventResult Button::onMouseDown (CPoint& where, const CButtonState& button
 		}
 	}
 	invalid ();
-	if (buttons.isRightButton ())
+	if (event.buttonState.isRight ())
 		rightPressed = true;
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult Button::onMouseUp (CPoint& where, const CButtonState& buttons)
+void Button::onMouseUpEvent (MouseUpEvent& event)
 {
-	const int32_t pressedButtons = buttons.getButtonState ();
-	const bool leftUp =
-	    (pressedButtons & kLButton) && !(pressedButtons & (kMButton | kButton4 | kButton5));
+	const MouseEventButtonState& buttons = event.buttonState;
+	const bool leftUp = buttons.has (MouseButton::Left) && !buttons.has (MouseButton::Middle) &&
+	                    !buttons.has (MouseButton::Fourth) && !buttons.has (MouseButton::Fifth);
 	if (leftUp)
 	{
 		if (disabled)
-			return kMouseEventNotHandled;
+			return;
 		if (toggle)
 		{
 			beginEdit ();
@@ -122,42 +122,66 @@ CMouseEventResult Button::onMouseUp (CPoint& where, const CButtonState& buttons)
 		releaseClick ();
 	}
 	invalid ();
-	if (buttons.isRightButton ())
+	if (buttons.isRight ())
 	{
+		CPoint where = event.mousePosition;
 		if (rightPressed)
 			rightClick (tag, where);
 		rightPressed = false;
 	}
-	if (pressedButtons == (kLButton | kRButton))
+	MouseEventButtonState both (MouseButton::Left);
+	both.add (MouseButton::Right);
+	if (buttons == both)
 	{
 		pressed = false;
 		rightPressed = false;
 	}
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult Button::onMouseEntered (CPoint& where, const CButtonState& buttons)
+void Button::onMouseCancelEvent (MouseCancelEvent& event)
+{
+	event.consumed = true;
+	rightPressed = false;
+	if (!pressed)
+		return;
+	pressed = false;
+	if (toggle)
+	{
+		current = on ? onPicture () : normalPix.get ();
+	}
+	else
+	{
+		value = 0.0f;
+		current = normalPix;
+		valueChanged ();
+		endEdit ();
+	}
+	invalid ();
+}
+
+void Button::onMouseEnterEvent (MouseEnterEvent& event)
 {
 	if (disabled)
-		return kMouseEventNotHandled;
+		return;
 	if (hoverPix && !on)
 	{
 		current = hoverPix;
 		setDirty ();
 	}
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult Button::onMouseExited (CPoint& where, const CButtonState& buttons)
+void Button::onMouseExitEvent (MouseExitEvent& event)
 {
 	if (disabled)
-		return kMouseEventNotHandled;
+		return;
 	if (hoverPix && current == hoverPix)
 	{
 		current = on ? onPicture () : normalPix.get ();
 		setDirty ();
 	}
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
 } // namespace vamplet

@@ -9,6 +9,7 @@
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/controls/ccontrol.h"
+#include "vstgui/lib/events.h"
 
 #include <functional>
 
@@ -28,14 +29,13 @@ public:
 	CLASS_METHODS (Button, CControl)
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
-	                                       const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
-	                                     const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseEntered (VSTGUI::CPoint& where,
-	                                          const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseExited (VSTGUI::CPoint& where,
-	                                         const VSTGUI::CButtonState& buttons) override;
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+	void onMouseUpEvent (VSTGUI::MouseUpEvent& event) override;
+	// The toolkit takes the mouse away: the button comes up without switching, and a momentary
+	// button reports its release and ends its edit.
+	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
+	void onMouseEnterEvent (VSTGUI::MouseEnterEvent& event) override;
+	void onMouseExitEvent (VSTGUI::MouseExitEvent& event) override;
 	void setValue (float value) override;
 
 	void setButtonPix (VSTGUI::CBitmap* strip, int frames);

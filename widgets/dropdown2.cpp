@@ -46,7 +46,6 @@ DropDown2::DropDown2 (const DropDown2& other)
 , rowHeight (other.rowHeight)
 , font (other.font)
 , frameColor (other.frameColor)
-, arrowColor (other.arrowColor)
 , endInclusive (other.endInclusive)
 {
 	for (const auto& item : other.items)
@@ -155,9 +154,9 @@ void DropDown2::fold (int y)
 	invalid ();
 }
 
-CMouseEventResult DropDown2::onMouseDown (CPoint& where, const CButtonState& buttons)
+void DropDown2::onMouseDownEvent (MouseDownEvent& event)
 {
-	CControl::onMouseDown (where, buttons);
+	event.consumed = true;
 	if (!open)
 	{
 		rowHeight = static_cast<int> (getViewSize ().getHeight ());
@@ -167,39 +166,38 @@ CMouseEventResult DropDown2::onMouseDown (CPoint& where, const CButtonState& but
 	}
 	else
 	{
-		fold (static_cast<int> (where.y - getViewSize ().top));
+		fold (static_cast<int> (event.mousePosition.y - getViewSize ().top));
 	}
-	return kMouseEventHandled;
 }
 
-CMouseEventResult DropDown2::onMouseMoved (CPoint& where, const CButtonState& buttons)
+void DropDown2::onMouseMoveEvent (MouseMoveEvent& event)
 {
-	CControl::onMouseMoved (where, buttons);
+	event.consumed = true;
 	if (open && rowHeight > 0)
 	{
 		// The toolkit delivers positions in the window's unzoomed coordinates at every zoom,
 		// the same the click in fold() uses, so the highlighted row is the one a click selects.
-		hoveredRow = static_cast<int> (where.y - getViewSize ().top) / rowHeight;
+		hoveredRow = static_cast<int> (event.mousePosition.y - getViewSize ().top) / rowHeight;
 		if (hoveredRow != lastHoveredRow)
 		{
 			invalid ();
 			lastHoveredRow = hoveredRow;
 		}
 	}
-	return kMouseEventHandled;
 }
 
-bool DropDown2::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                         const CButtonState& buttons)
+void DropDown2::onMouseWheelEvent (MouseWheelEvent& event)
 {
-	if (axis != kMouseWheelAxisY)
-		return false;
+	// Only the vertical wheel steps through the entries.
+	if (event.deltaY == 0)
+		return;
+	event.consumed = true;
 	if (open || count < 1)
-		return true;
+		return;
 	int next = selected;
-	if (distance > 0)
+	if (event.deltaY > 0)
 		--next;
-	else if (distance < 0)
+	else
 		++next;
 	next = std::clamp (next, 0, count - 1);
 	if (next != selected)
@@ -209,7 +207,6 @@ bool DropDown2::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const
 		valueChanged ();
 		invalid ();
 	}
-	return true;
 }
 
 void DropDown2::draw (CDrawContext* context)
@@ -279,7 +276,7 @@ void DropDown2::draw (CDrawContext* context)
 		path->addLine (CPoint (x0 + w - 9, y0 + h - 3));
 		path->addLine (CPoint (x0 + w - 3, middle));
 		path->closeSubpath ();
-		context->setFillColor (arrowColor);
+		context->setFillColor (textColor);
 		context->drawGraphicsPath (path, CDrawContext::kPathFilled);
 	}
 	setDirty (false);

@@ -11,6 +11,7 @@
 #include "vstgui/lib/ccolor.h"
 #include "vstgui/lib/cfont.h"
 #include "vstgui/lib/controls/ccontrol.h"
+#include "vstgui/lib/events.h"
 
 #include <memory>
 #include <string>
@@ -35,15 +36,9 @@ public:
 	CLASS_METHODS (DropDown2, CControl)
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
-	                                       const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseMoved (VSTGUI::CPoint& where,
-	                                        const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-	bool onWheel (const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis,
-	              const float& distance, const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic pop
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+	void onMouseMoveEvent (VSTGUI::MouseMoveEvent& event) override;
+	void onMouseWheelEvent (VSTGUI::MouseWheelEvent& event) override;
 	// Selects the entry (count - 1) x value without reporting it.
 	void setValue (float value) override;
 
@@ -58,28 +53,14 @@ public:
 	// Closes the list; y (relative to the view's top) on an entry row selects that entry.
 	void fold (int y);
 
-	int getSelected () const
-	{
-		return selected;
-	}
-	int getCount () const
-	{
-		return count;
-	}
-	bool isOpen () const
-	{
-		return open;
-	}
-	int getHoveredRow () const
-	{
-		return hoveredRow;
-	}
-	int getRowHeight () const
-	{
-		return rowHeight;
-	}
+	int getSelected () const { return selected; }
+	int getCount () const { return count; }
+	bool isOpen () const { return open; }
+	int getHoveredRow () const { return hoveredRow; }
+	int getRowHeight () const { return rowHeight; }
 
-	// Set directly by the owner.
+	// Set directly by the owner. The text's colour is the arrow's too: the owner picks it to
+	// show on the background.
 	VSTGUI::CColor backgroundColor {0, 0, 0, 128};
 	VSTGUI::CColor textColor {255, 166, 0, 255};
 
@@ -99,7 +80,6 @@ private:
 	VSTGUI::SharedPointer<VSTGUI::CFontDesc> font;
 	VSTGUI::CColor frameColor {127, 127, 127, 255};
 	VSTGUI::CColor spareColor {255, 255, 255, 255};
-	VSTGUI::CColor arrowColor {255, 255, 255, 255};
 	bool erasePending = false;
 	bool endInclusive = false;
 	int rowAlpha = 176;

@@ -3,6 +3,8 @@
 
 #include "vstgui/lib/controls/ccontrol.h"
 
+#include <algorithm>
+
 namespace vamplet {
 
 namespace {
@@ -25,6 +27,21 @@ void letKitControlsHandleDefaultClicks ()
 		return;
 	gToolkitCheck = VSTGUI::CControl::CheckDefaultValueEventFunc;
 	VSTGUI::CControl::CheckDefaultValueEventFunc = checkDefaultValueEvent;
+}
+
+int stepOf (double v, int steps)
+{
+	// Not a number falls on the first step, as 0 does.
+	if (!(v > 0.0))
+		return 0;
+	if (v >= 1.0)
+		return steps;
+	return std::min (steps, static_cast<int> (v * (steps + 1)));
+}
+
+double onGrid (double v, int steps)
+{
+	return steps < 1 ? v : static_cast<double> (stepOf (v, steps)) / steps;
 }
 
 KitControl::KitControl ()

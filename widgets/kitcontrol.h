@@ -16,6 +16,12 @@ namespace vamplet {
 // pass over those controls and leaves it as it was for all others.
 void letKitControlsHandleDefaultClicks ();
 
+// A stepped parameter (steps > 0) holds one of steps + 1 values, k / steps. A value v falls
+// on step min(steps, floor(v * (steps + 1))): the range is shared equally among the steps, the
+// way VST 3 hosts round a value. onGrid gives that step's value; with steps < 1 it gives v.
+int stepOf (double v, int steps);
+double onGrid (double v, int steps);
+
 // Marks a control as one of the kit's.
 class KitControl
 {

@@ -34,6 +34,7 @@ Knob::Knob (const Knob& other)
 , frameSize (other.frameSize)
 , lastY (other.lastY)
 , range (other.range)
+, steps (other.steps)
 , position (other.position)
 , accelerator (other.accelerator)
 , currentValue (other.currentValue)
@@ -84,6 +85,12 @@ void Knob::setAccelerator (int pixels)
 	accelerator = static_cast<double> (range) / pixels;
 }
 
+void Knob::setSteps (int newSteps)
+{
+	if (newSteps >= 0)
+		steps = newSteps;
+}
+
 void Knob::setDefaultValue (float value)
 {
 	if (!(value >= 0.0f && value <= 1.0f))
@@ -104,17 +111,28 @@ void Knob::setValue (float value)
 	invalid ();
 }
 
-void Knob::frameFromPosition ()
+int32_t Knob::frameAt (double at) const
 {
 	if (wholeStepFrames)
-		frame = lastFrame * static_cast<int32_t> (position) / range;
-	else
-		frame = static_cast<int32_t> (lastFrame * position / range);
+		return lastFrame * static_cast<int32_t> (at) / range;
+	return static_cast<int32_t> (lastFrame * at / range);
+}
+
+void Knob::frameFromPosition ()
+{
+	frame = frameAt (position);
 }
 
 void Knob::report ()
 {
-	const float v = static_cast<float> (position / range);
+	float v = static_cast<float> (position / range);
+	if (steps > 0)
+	{
+		// The position moves on freely; the knob reports and shows its step, placed as setValue
+		// places that value, so the frame is the one a host's echo of it would show.
+		v = static_cast<float> (onGrid (position / range, steps));
+		frame = frameAt (static_cast<float> (range) * v);
+	}
 	currentValue = v;
 	if (v != lastReported)
 	{
@@ -136,57 +154,90 @@ void Knob::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CMouseEventResult Knob::onMouseDown (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseDownEvent (MouseDownEvent& event)
 {
-	if (buttons.isRightButton ())
-		return kMouseEventHandled;
-	beginEdit ();
-	if (buttons.isLeftButton ())
-		lastY = static_cast<int32_t> (where.y - getViewSize ().top);
-	const bool controlClick = buttons.isLeftButton () && buttons.getModifierState () == kControl;
-	if (controlClick || buttons.isDoubleClick ())
+	event.consumed = true;
+	if (event.buttonState.isRight ())
+		return;
+	if (!mouseEdit)
+	{
+		mouseEdit = true;
+		beginEdit ();
+	}
+	const bool left = event.buttonState.isLeft ();
+	if (left)
+		lastY = static_cast<int32_t> (event.mousePosition.y - getViewSize ().top);
+	const bool controlClick = left && event.modifiers.is (ModifierKey::Control);
+	if (controlClick || event.clickCount > 1)
 	{
 		position = range * getDefaultValue ();
 		frameFromPosition ();
 		report ();
 	}
 	invalid ();
-	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseMoved (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseMoveEvent (MouseMoveEvent& event)
 {
-	if (!buttons.isLeftButton ())
-		return kMouseEventHandled;
-	const int32_t y = static_cast<int32_t> (where.y - getViewSize ().top);
+	event.consumed = true;
+	// Only a drag whose press opened the edit turns the knob; after a cancel the hand must
+	// press again.
+	if (!mouseEdit || !event.buttonState.isLeft ())
+		return;
+	const int32_t y = static_cast<int32_t> (event.mousePosition.y - getViewSize ().top);
 	const int32_t delta = lastY - y; // upwards is positive
 	lastY = y;
-	const double step = buttons.getModifierState () == kShift ? kFineDrag * accelerator : accelerator;
+	const double step = event.modifiers.is (ModifierKey::Shift) ? kFineDrag * accelerator : accelerator;
 	position = std::clamp (position + delta * step, 0.0, static_cast<double> (range));
 	frameFromPosition ();
 	report ();
-	return kMouseEventHandled;
 }
 
-CMouseEventResult Knob::onMouseUp (CPoint& where, const CButtonState& buttons)
+void Knob::onMouseUpEvent (MouseUpEvent& event)
 {
+	event.consumed = true;
+	endMouseEdit ();
+}
+
+void Knob::onMouseCancelEvent (MouseCancelEvent& event)
+{
+	event.consumed = true;
+	endMouseEdit ();
+}
+
+void Knob::endMouseEdit ()
+{
+	if (!mouseEdit)
+		return;
+	mouseEdit = false;
+	// A stepped knob's next drag starts from the step it shows, as after setValue.
+	if (steps > 0)
+		position = static_cast<float> (range) * currentValue;
 	endEdit ();
-	return kMouseEventHandled;
 }
 
-bool Knob::onWheel (const CPoint& where, const CMouseWheelAxis& axis, const float& distance,
-                    const CButtonState& buttons)
+void Knob::onMouseWheelEvent (MouseWheelEvent& event)
 {
+	// A notch on either axis turns the knob; up and right turn it up.
+	const double distance = event.deltaY != 0 ? event.deltaY : event.deltaX;
+	if (distance == 0)
+		return;
+	event.consumed = true;
 	onMouseWheelEditing (this);
-	if (distance > 0)
-		position += 1;
-	else if (distance < 0)
-		position -= 1;
-	position = std::clamp (position, 0.0, static_cast<double> (range));
+	const int notch = distance > 0 ? 1 : -1;
+	if (steps > 0 && steps < range)
+	{
+		// Where a step spans more than one unit of the scale, a notch moves a whole step.
+		const int step = std::clamp (stepOf (position / range, steps) + notch, 0, steps);
+		position = static_cast<double> (step) * range / steps;
+	}
+	else
+	{
+		position = std::clamp (position + notch, 0.0, static_cast<double> (range));
+	}
 	frameFromPosition ();
 	frame = std::min (frame, lastFrame);
 	report ();
-	return true;
 }
 
 } // namespace vamplet

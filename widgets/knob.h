@@ -1,13 +1,15 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Knob: a rotary control drawn from a film strip, turned by dragging up and down (Shift for
 // fine steps), reset by double-click or Control-click, stepped by the wheel. Inside it keeps a
-// position on a scale of `range` steps; at its interface values are normalised to [0, 1].
+// position on a scale of `range` units; at its interface values are normalised to [0, 1]. The
+// knob of a stepped parameter reports and shows only the step its position falls on.
 #pragma once
 
 #include "widgets/kitcontrol.h"
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/controls/ccontrol.h"
+#include "vstgui/lib/events.h"
 
 namespace vamplet {
 
@@ -24,17 +26,13 @@ public:
 	CLASS_METHODS (Knob, CControl)
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
-	                                       const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
-	                                     const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseMoved (VSTGUI::CPoint& where,
-	                                        const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
-	bool onWheel (const VSTGUI::CPoint& where, const VSTGUI::CMouseWheelAxis& axis,
-	              const float& distance, const VSTGUI::CButtonState& buttons) override;
-#pragma GCC diagnostic pop
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+	void onMouseMoveEvent (VSTGUI::MouseMoveEvent& event) override;
+	void onMouseUpEvent (VSTGUI::MouseUpEvent& event) override;
+	// The toolkit takes the mouse away (another button pressed, a modal view opening): the
+	// drag's edit ends with the value it reached.
+	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
+	void onMouseWheelEvent (VSTGUI::MouseWheelEvent& event) override;
 	void setValue (float value) override;
 	void setDefaultValue (float value) override;
 
@@ -45,34 +43,32 @@ public:
 	void setRange (int range);
 	// Drag distance in pixels that covers the whole range; values below 1 are ignored.
 	void setAccelerator (int pixels);
+	// The parameter's step count (see stepOf); 0, the default, for a continuous parameter.
+	// Negative counts are ignored.
+	void setSteps (int steps);
 
-	int getFrame () const
-	{
-		return frame;
-	}
-	int getFrameSize () const
-	{
-		return frameSize;
-	}
-	double getPosition () const
-	{
-		return position;
-	}
-	VSTGUI::CBitmap* getKnobPix () const
-	{
-		return strip;
-	}
+	int getFrame () const { return frame; }
+	int getFrameSize () const { return frameSize; }
+	double getPosition () const { return position; }
+	VSTGUI::CBitmap* getKnobPix () const { return strip; }
 
 private:
+	// The frame of a position on the knob's scale.
+	int32_t frameAt (double at) const;
 	void frameFromPosition ();
 	void report ();
+	// Closes the edit a press opened, if one is open.
+	void endMouseEdit ();
 
 	VSTGUI::SharedPointer<VSTGUI::CBitmap> strip;
 	int32_t lastFrame = 0;
 	int32_t frame = 0;
 	int32_t frameSize = 64;
 	int32_t lastY = 0;
+	// The edit a press opened, which its release or a cancel closes.
+	bool mouseEdit = false;
 	int32_t range = 100;
+	int32_t steps = 0;
 	double position = 0.0;
 	double accelerator = 100.0 / 128.0;
 	float currentValue = 0.0f;

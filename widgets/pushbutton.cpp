@@ -43,13 +43,13 @@ void PushButton::draw (CDrawContext* context)
 	setDirty (false);
 }
 
-CMouseEventResult PushButton::onMouseDown (CPoint& where, const CButtonState& buttons)
+void PushButton::onMouseDownEvent (MouseDownEvent& event)
 {
-	mouseDownPoint = where;
-	if (buttons.isLeftButton ())
+	mouseDownPoint = event.mousePosition;
+	if (event.buttonState.isLeft ())
 	{
 		if (disabled || inactive)
-			return kMouseEventNotHandled;
+			return;
 		isPressed = true;
 		current = pressedPix;
 		value = 1.0f;
@@ -57,51 +57,68 @@ CMouseEventResult PushButton::onMouseDown (CPoint& where, const CButtonState& bu
 		invalid ();
 		pressed ();
 	}
-	if (buttons.isRightButton ())
+	if (event.buttonState.isRight ())
 		rightPressed = true;
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult PushButton::onMouseUp (CPoint& where, const CButtonState& buttons)
+void PushButton::onMouseUpEvent (MouseUpEvent& event)
 {
-	if (buttons.isLeftButton () || isPressed)
+	if (event.buttonState.isLeft () || isPressed)
 	{
 		if (disabled || inactive)
-			return kMouseEventNotHandled;
-		value = 0.0f;
-		current = normalPix;
-		valueChanged (tag, 0.0f);
-		invalid ();
+			return;
+		release ();
 	}
 	if (rightPressed)
+	{
+		CPoint where = event.mousePosition;
 		rightClick (tag, where);
+	}
 	isPressed = false;
 	rightPressed = false;
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult PushButton::onMouseEntered (CPoint& where, const CButtonState& buttons)
+void PushButton::onMouseCancelEvent (MouseCancelEvent& event)
+{
+	if (isPressed)
+		release ();
+	isPressed = false;
+	rightPressed = false;
+	event.consumed = true;
+}
+
+void PushButton::release ()
+{
+	value = 0.0f;
+	current = normalPix;
+	valueChanged (tag, 0.0f);
+	invalid ();
+}
+
+void PushButton::onMouseEnterEvent (MouseEnterEvent& event)
 {
 	if (disabled)
-		return kMouseEventNotHandled;
+		return;
 	if (hoverPix && !on)
 	{
 		current = hoverPix;
 		setDirty ();
 	}
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
-CMouseEventResult PushButton::onMouseExited (CPoint& where, const CButtonState& buttons)
+void PushButton::onMouseExitEvent (MouseExitEvent& event)
 {
 	if (disabled)
-		return kMouseEventNotHandled;
+		return;
 	if (hoverPix && current == hoverPix)
 	{
 		current = on ? (activePix ? activePix.get () : pressedPix.get ()) : normalPix.get ();
 		setDirty ();
 	}
-	return kMouseEventHandled;
+	event.consumed = true;
 }
 
 } // namespace vamplet

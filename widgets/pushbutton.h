@@ -7,6 +7,7 @@
 
 #include "vstgui/lib/cbitmap.h"
 #include "vstgui/lib/cview.h"
+#include "vstgui/lib/events.h"
 
 #include <functional>
 
@@ -27,14 +28,12 @@ public:
 	CLASS_METHODS (PushButton, CView)
 
 	void draw (VSTGUI::CDrawContext* context) override;
-	VSTGUI::CMouseEventResult onMouseDown (VSTGUI::CPoint& where,
-	                                       const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseUp (VSTGUI::CPoint& where,
-	                                     const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseEntered (VSTGUI::CPoint& where,
-	                                          const VSTGUI::CButtonState& buttons) override;
-	VSTGUI::CMouseEventResult onMouseExited (VSTGUI::CPoint& where,
-	                                         const VSTGUI::CButtonState& buttons) override;
+	void onMouseDownEvent (VSTGUI::MouseDownEvent& event) override;
+	void onMouseUpEvent (VSTGUI::MouseUpEvent& event) override;
+	// The toolkit takes the mouse away: the button comes up as on a release.
+	void onMouseCancelEvent (VSTGUI::MouseCancelEvent& event) override;
+	void onMouseEnterEvent (VSTGUI::MouseEnterEvent& event) override;
+	void onMouseExitEvent (VSTGUI::MouseExitEvent& event) override;
 
 	void setValueAction (ValueAction action) { valueAction = std::move (action); }
 	void setPressAction (PressAction action) { pressAction = std::move (action); }
@@ -52,6 +51,9 @@ public:
 	bool inactive = false;
 
 private:
+	// Back to the normal picture, reporting 0.
+	void release ();
+
 	int32_t tag;
 	bool on = false;
 	bool toggle = false;

@@ -87,25 +87,22 @@ TEST_F (Bridge, KnobDragIsOneGestureAtTheHost)
 	const CPoint at = knob->getViewSize ().getCenter ();
 	hostLog ().clear ();
 	mouse (view, EventType::MouseDown, at);
-	// Upwards 64 pixels: half the knob's travel.
+	// Upwards 64 pixels: half the knob's travel, the fourth of the six sizes (steps 0 to 5).
 	mouse (view, EventType::MouseMove, at - CPoint (0, 32));
 	mouse (view, EventType::MouseMove, at - CPoint (0, 64));
 	mouse (view, EventType::MouseUp, at - CPoint (0, 64));
-	ASSERT_GE (hostLog ().size (), 3u);
-	EXPECT_EQ (hostLog ().front (), "begin 1");
-	EXPECT_EQ (hostLog ().back (), "end 1");
-	for (size_t i = 1; i + 1 < hostLog ().size (); ++i)
-		EXPECT_EQ (hostLog ()[i].rfind ("perform 1 ", 0), 0u) << hostLog ()[i];
-	EXPECT_DOUBLE_EQ (rig.controller->getParamNormalized (kParamLoopSize), 0.5);
-	EXPECT_EQ (editor.getReadout (kParamLoopSize)->getText (), "1/4 BAR");
+	EXPECT_EQ (hostLog (),
+	           (std::vector<std::string> {"begin 1", "perform 1 0.2", "perform 1 0.6", "end 1"}));
+	EXPECT_DOUBLE_EQ (rig.controller->getParamNormalized (kParamLoopSize), 0.6);
+	EXPECT_EQ (editor.getReadout (kParamLoopSize)->getText (), "1/8 BAR");
 
-	// Double-click returns the knob to its centre inside a gesture of its own.
+	// Double-click returns the knob to the step of its centre inside a gesture of its own.
 	rig.controller->setParamNormalized (kParamLoopSize, 1.0);
 	hostLog ().clear ();
 	mouse (view, EventType::MouseDown, at, 2);
 	mouse (view, EventType::MouseUp, at, 2);
-	EXPECT_EQ (hostLog (), (std::vector<std::string> {"begin 1", "perform 1 0.5", "end 1"}));
-	EXPECT_EQ (editor.getReadout (kParamLoopSize)->getText (), "1/4 BAR");
+	EXPECT_EQ (hostLog (), (std::vector<std::string> {"begin 1", "perform 1 0.6", "end 1"}));
+	EXPECT_EQ (editor.getReadout (kParamLoopSize)->getText (), "1/8 BAR");
 }
 
 TEST_F (Bridge, ButtonClickAndMenuChoiceReachTheHostInsideGestures)
@@ -148,6 +145,26 @@ TEST_F (Bridge, ClosingDuringADragEndsTheGesture)
 	EXPECT_EQ (hostLog ().back (), "end 7");
 }
 
+TEST_F (Bridge, CancelledDragEndsTheGestureAtOnce)
+{
+	VampletEditor& editor = rig.open ();
+	// Through the frame, which passes a cancel down to the pressed control and drops it.
+	CView& frame = *editor.getFrame ();
+	const CPoint at = editor.getControl (kParamDryWet)->getViewSize ().getCenter ();
+	hostLog ().clear ();
+	mouse (frame, EventType::MouseDown, at);
+	mouse (frame, EventType::MouseMove, at + CPoint (0, 20));
+	MouseCancelEvent cancel;
+	frame.dispatchEvent (cancel);
+	ASSERT_FALSE (hostLog ().empty ());
+	EXPECT_EQ (hostLog ().front (), "begin 7");
+	EXPECT_EQ (hostLog ().back (), "end 7");
+	const size_t edits = hostLog ().size ();
+	mouse (frame, EventType::MouseMove, at + CPoint (0, 40));
+	mouse (frame, EventType::MouseUp, at + CPoint (0, 40));
+	EXPECT_EQ (hostLog ().size (), edits) << "the rest of the drag reaches no control";
+}
+
 TEST_F (Bridge, HostChangesMoveControlsWithoutEcho)
 {
 	VampletEditor& editor = rig.open ();
@@ -174,6 +191,20 @@ TEST_F (Bridge, HostChangesMoveControlsWithoutEcho)
 	// Parameters without a control (bypass) change nothing in the window.
 	rig.controller->setParamNormalized (kParamBypass, 1.0);
 	EXPECT_TRUE (hostLog ().empty ());
+}
+
+TEST_F (Bridge, HostValueDuringADragIsShownOnceTheDragEnds)
+{
+	VampletEditor& editor = rig.open ();
+	CView& view = *editor.getMainView ();
+	const CPoint at = editor.getControl (kParamDryWet)->getViewSize ().getCenter ();
+	mouse (view, EventType::MouseDown, at);
+	mouse (view, EventType::MouseMove, at + CPoint (0, 20));
+	rig.controller->setParamNormalized (kParamDryWet, 0.25);
+	EXPECT_NE (editor.getControl (kParamDryWet)->getValue (), 0.25f) << "the hand is on the knob";
+	mouse (view, EventType::MouseUp, at + CPoint (0, 20));
+	EXPECT_FLOAT_EQ (editor.getControl (kParamDryWet)->getValue (), 0.25f);
+	EXPECT_EQ (editor.getReadout (kParamDryWet)->getText (), "75%/25%");
 }
 
 TEST_F (Bridge, HiddenValuesOutsideTheTableAreRefused)

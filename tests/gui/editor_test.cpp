@@ -29,11 +29,17 @@ constexpr Place kLoopButton {52, 146, 102, 180};
 constexpr Place kLoopSizeKnob {40, 54, 126, 124};
 constexpr Place kLoopSizeReadout {24, 124, 137, 144};
 constexpr Place kPitchKnob {372, 54, 456, 124};
+constexpr Place kPitchReadout {363, 124, 476, 144};
+constexpr Place kParamKnob {260, 54, 346, 124};
+constexpr Place kParamReadout {250, 124, 363, 144};
+constexpr Place kDryWetKnob {150, 54, 236, 124};
 constexpr Place kEffectMenu {172, 150, 314, 175};
 constexpr Place kSettingsButton {426, 200, 458, 232};
 constexpr Place kViewSizeDropDown {386, 102, 446, 126};
 
-constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kEffect = 5, kFreePitch = 8;
+constexpr Vst::ParamID kLoop = 0, kLoopSize = 1, kPitch = 2, kEffect = 5, kFxParam = 6, kDryWet = 7,
+                       kFreePitch = 8;
+constexpr uint32_t kEscapeKey = 0xff1b; // the X keysym
 
 // The window's size on the X server.
 std::pair<int, int> serverSize (const host::EditorWindow& window)
@@ -51,6 +57,26 @@ int ticksUntil (const std::function<bool ()>& done)
 	const std::size_t start = runLoop ().firings (kTickMs);
 	pumpUntil ([&] { return done () || runLoop ().firings (kTickMs) - start >= 2; }, 10s);
 	return done () ? static_cast<int> (runLoop ().firings (kTickMs) - start) : 2;
+}
+
+// The pixels of a knob and its read-out that differ from those of a window opened afresh on
+// the values the host holds: none when the window shows what the host holds. The fresh window
+// stays open.
+int unlikeAFreshWindow (EditorHost& host, const Place& knob, const Place& readout)
+{
+	EXPECT_TRUE (host.window ().waitUntilDrawn ());
+	host::Image now = host.window ().capture ();
+	host.close ();
+	host.open ();
+	host::Image fresh = host.window ().capture ();
+	if (!now || !fresh)
+	{
+		ADD_FAILURE () << "the server gave no picture";
+		return -1;
+	}
+	return changedPixels (now.get (), fresh.get (), knob.left, knob.top, knob.w (), knob.h ()) +
+	       changedPixels (now.get (), fresh.get (), readout.left, readout.top, readout.w (),
+	                      readout.h ());
 }
 
 TEST (Editor, OpensAt100PercentAndAtTheSizeSavedAsDefault)
@@ -154,21 +180,184 @@ TEST (Editor, LoopButtonSendsAnEditGestureAndTheProcessorLoops)
 TEST (Editor, LoopSizeKnobFollowsADragAndADoubleClickResetsIt)
 {
 	EditorHost host;
-	const double start = host.instance ().parameterValue (kLoopSize);
+	ASSERT_EQ (host.instance ().parameterValue (kLoopSize), 0.0);
+	// Half the travel up: the fourth of the six sizes (steps 0 to 5), 3 / 5.
 	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, -64);
 	ASSERT_FALSE (host.performed (kLoopSize).empty ());
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.5);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.6);
 	EXPECT_EQ (host.edits.front ().kind, EditEvent::Begin);
 	EXPECT_EQ (host.edits.back ().kind, EditEvent::End);
 
-	// Down 32 pixels, then a double-click: back to the knob's default, the middle (the
-	// editor gives its knobs no other).
+	// Down a quarter of the travel from there, then a double-click: back to the step of the
+	// knob's default, the middle (the editor gives its knobs no other).
 	host.drag (kLoopSizeKnob.x (), kLoopSizeKnob.y (), 0, 32);
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), start + 0.25);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.4);
 	host.edits.clear ();
 	host.doubleClick (kLoopSizeKnob.x (), kLoopSizeKnob.y ());
 	ASSERT_FALSE (host.performed (kLoopSize).empty ());
-	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.5);
+	EXPECT_DOUBLE_EQ (host.performed (kLoopSize).back (), 0.6);
+}
+
+// A knob's travel of 128 pixels is shared equally among the steps of its parameter: loop size
+// has 5 (six sizes), pitch 200.
+TEST (Editor, SteppedKnobsSendOnlyTheirStepsAndShowTheStepTheHostHolds)
+{
+	struct Case
+	{
+		const char* name;
+		Vst::ParamID id;
+		Place knob, readout;
+		int steps;
+		double start;
+		int dy;
+		double held;
+	} cases[] = {
+	    {"loop size half way up", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.0, -64, 0.6},
+	    {"loop size a little up", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.0, -20, 0.0},
+	    {"loop size down from 1/8 bar", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.6, 40, 0.2},
+	    {"loop size past the top", kLoopSize, kLoopSizeKnob, kLoopSizeReadout, 5, 0.6, -80, 1.0},
+	    {"pitch up", kPitch, kPitchKnob, kPitchReadout, 200, 0.5, -24, 0.69},
+	    {"pitch down", kPitch, kPitchKnob, kPitchReadout, 200, 0.5, 37, 0.21},
+	};
+	EditorHost host;
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		host.instance ().controller ()->setParamNormalized (c.id, c.start);
+		host.edits.clear ();
+		host.drag (c.knob.x (), c.knob.y (), 0, c.dy);
+		const std::vector<double> sent = host.performed (c.id);
+		ASSERT_FALSE (sent.empty ());
+		for (double v : sent)
+			EXPECT_NEAR (v * c.steps, std::round (v * c.steps), 1e-9) << v << " lies off the grid";
+		EXPECT_NEAR (host.instance ().parameterValue (c.id), c.held, 1e-9);
+		EXPECT_EQ (unlikeAFreshWindow (host, c.knob, c.readout), 0)
+		    << "the window shows another value than the host holds";
+	}
+}
+
+TEST (Editor, KnobDraggedDuringHostAutomationShowsTheHostsValueOnceReleased)
+{
+	EditorHost host;
+	Automation automation (host, kFxParam, 0.1, 100ms);
+	pump (250ms);
+	const Place& k = kParamKnob;
+	host.hover (k.x (), k.y ());
+	host.press ();
+	for (int dy = 10; dy <= 50; dy += 10)
+		host.hover (k.x (), k.y () - dy);
+	pump (250ms); // the host writes its value while the hand is still on the knob
+	host.release ();
+	pump (1s);
+	EXPECT_FALSE (host.performed (kFxParam).empty ());
+	EXPECT_DOUBLE_EQ (host.instance ().parameterValue (kFxParam), 0.1);
+	EXPECT_EQ (unlikeAFreshWindow (host, kParamKnob, kParamReadout), 0)
+	    << "the knob and its read-out show the value the drag left, not the host's";
+}
+
+TEST (Editor, PressingAnotherButtonDuringADragEndsTheEditThere)
+{
+	EditorHost host;
+	const Place& k = kDryWetKnob;
+	host.hover (k.x (), k.y ());
+	host.press ();
+	host.hover (k.x (), k.y () + 16);
+	host.hover (k.x (), k.y () + 32);
+	// The right button too: the toolkit takes the mouse from the knob.
+	host.press (3);
+	ASSERT_FALSE (host.edits.empty ());
+	EXPECT_EQ (host.edits.front ().kind, EditEvent::Begin);
+	EXPECT_EQ (host.edits.back ().kind, EditEvent::End) << "the edit is still open at the host";
+	const std::size_t edits = host.edits.size ();
+	host.hover (k.x (), k.y () + 48);
+	host.release (3);
+	host.release ();
+	EXPECT_EQ (host.edits.size (), edits) << "the knob went on after the drag was taken away";
+	EXPECT_FALSE (host.performed (kDryWet).empty ());
+}
+
+// Each list left unchanged, by Escape, by a click outside it, or by choosing the effect the
+// menu has (Delay: the bottom row, see below): the host sees no edit and the window keeps its
+// size.
+TEST (Editor, LeavingAListUnchangedSendsNothing)
+{
+	enum Way
+	{
+		Escape,
+		ClickOutside,
+		ChooseCurrent
+	};
+	struct Case
+	{
+		const char* name;
+		bool viewSize; // the settings panel's view-size list, or the effect menu
+		Way way;
+	} cases[] = {
+	    {"effect menu, Escape", false, Escape},
+	    {"effect menu, click outside", false, ClickOutside},
+	    {"effect menu, the effect it has", false, ChooseCurrent},
+	    {"view size, Escape", true, Escape},
+	    {"view size, click outside", true, ClickOutside},
+	};
+	writeSettings ("");
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		EditorHost host;
+		if (c.way == ChooseCurrent)
+			host.instance ().controller ()->setParamNormalized (kEffect, 1.0);
+		const double effect = host.instance ().parameterValue (kEffect);
+		const int resizes = host.window ().resizeRequests ();
+		if (c.viewSize)
+		{
+			host.click (kSettingsButton.x (), kSettingsButton.y ());
+			host.click (kViewSizeDropDown.x (), kViewSizeDropDown.y ());
+		}
+		else
+		{
+			host.click (kEffectMenu.x (), kEffectMenu.y ());
+		}
+		pump (400ms); // the effect menu's list fades in
+		if (c.way == Escape)
+			host.key (kEscapeKey);
+		else if (c.way == ClickOutside)
+			host.click (150, 225); // nothing there, in the window and on the panel
+		else
+			host.click (kEffectMenu.x (), 250 - 6 - 8);
+		pump (600ms); // the effect menu's list fades out; a new size would be asked for
+		EXPECT_TRUE (host.edits.empty ()) << host.edits.size () << " edits, the first of parameter "
+		                                  << (host.edits.empty () ? 0 : host.edits.front ().id);
+		EXPECT_EQ (host.instance ().parameterValue (kEffect), effect);
+		EXPECT_EQ (host.window ().resizeRequests (), resizes);
+		EXPECT_EQ (serverSize (host.window ()), std::make_pair (500, 250));
+	}
+}
+
+TEST (Editor, ViewSizeListShowsItsArrowOnItsWhiteBox)
+{
+	writeSettings ("");
+	EditorHost host;
+	host.click (kSettingsButton.x (), kSettingsButton.y ());
+	ASSERT_TRUE (host.window ().waitUntilDrawn ());
+	host::Image shot = host.window ().capture ();
+	ASSERT_TRUE (shot);
+	// The box's colour above the arrow, and the arrow's place inside the box's frame, at the
+	// right end of the closed list (386, 102, 446, 126).
+	const uint32_t box = pixel (shot.get (), 437, 108);
+	int arrow = 0;
+	for (int y = 113; y < 124; ++y)
+		for (int x = 432; x < 444; ++x)
+		{
+			const uint32_t p = pixel (shot.get (), x, y);
+			for (int shift = 0; shift < 24; shift += 8)
+				if (std::abs (static_cast<int> ((p >> shift) & 0xff) -
+				              static_cast<int> ((box >> shift) & 0xff)) > 96)
+				{
+					++arrow;
+					break;
+				}
+		}
+	EXPECT_GE (arrow, 20) << "the arrow does not stand out from the box (" << std::hex << box << ")";
 }
 
 TEST (Editor, ChoosingDelayInTheEffectMenuSetsTheEffectParameterToOne)

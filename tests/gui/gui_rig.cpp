@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -30,8 +31,36 @@ struct Pointer
 		                     static_cast<int16_t> (y), 0);
 	}
 	void move (int x, int y) { send (XCB_MOTION_NOTIFY, 0, x, y); }
-	void press () { send (XCB_BUTTON_PRESS, 1); }
-	void release () { send (XCB_BUTTON_RELEASE, 1); }
+	void press (int button = 1) { send (XCB_BUTTON_PRESS, static_cast<uint8_t> (button)); }
+	void release (int button = 1) { send (XCB_BUTTON_RELEASE, static_cast<uint8_t> (button)); }
+	void key (uint32_t keysym)
+	{
+		const uint8_t code = keycode (keysym);
+		EXPECT_NE (code, 0) << "no key of the server's keyboard has keysym " << keysym;
+		send (XCB_KEY_PRESS, code);
+		send (XCB_KEY_RELEASE, code);
+	}
+	// The first key whose keysyms include this one; 0 when none does.
+	uint8_t keycode (uint32_t keysym)
+	{
+		const xcb_setup_t* setup = xcb_get_setup (xcb);
+		const int first = setup->min_keycode, count = setup->max_keycode - setup->min_keycode + 1;
+		auto* reply = xcb_get_keyboard_mapping_reply (
+		    xcb,
+		    xcb_get_keyboard_mapping (xcb, static_cast<xcb_keycode_t> (first),
+		                              static_cast<uint8_t> (count)),
+		    nullptr);
+		if (!reply)
+			return 0;
+		const xcb_keysym_t* syms = xcb_get_keyboard_mapping_keysyms (reply);
+		const int perKey = reply->keysyms_per_keycode;
+		uint8_t found = 0;
+		for (int i = 0; i < count * perKey && !found; ++i)
+			if (syms[i] == keysym)
+				found = static_cast<uint8_t> (first + i / perKey);
+		free (reply);
+		return found;
+	}
 	void sync ()
 	{
 		free (xcb_get_input_focus_reply (xcb, xcb_get_input_focus (xcb), nullptr));
@@ -119,7 +148,13 @@ EditorHost::EditorHost (int x, int y) : x_ (x), y_ (y)
 		ADD_FAILURE () << error;
 	if (!instance_)
 		return;
-	instance_->setEditObserver ([this] (const host::EditEvent& e) { edits.push_back (e); });
+	for (const host::ParameterInfo& info : instance_->parameterInfos ())
+		stepCounts_[info.id] = info.stepCount;
+	instance_->setEditObserver ([this] (const host::EditEvent& e) {
+		edits.push_back (e);
+		if (e.kind == host::EditEvent::Perform)
+			holdAtStep (e.id, e.value);
+	});
 	player_ = owned (new host::Player (*instance_, runLoop ()));
 	open ();
 }
@@ -128,6 +163,17 @@ EditorHost::~EditorHost ()
 {
 	window_.reset ();
 	instance_.reset ();
+}
+
+void EditorHost::holdAtStep (Vst::ParamID id, double value)
+{
+	const auto found = stepCounts_.find (id);
+	if (found == stepCounts_.end () || found->second < 1)
+		return;
+	const int steps = found->second;
+	const double step = std::min<double> (steps, std::floor (value * (steps + 1))) / steps;
+	if (step != value)
+		instance_->controller ()->setParamNormalized (id, step);
 }
 
 void EditorHost::open ()
@@ -208,6 +254,56 @@ void EditorHost::drag (int x, int y, int dx, int dy)
 	}
 	pointer ().release ();
 	pointer ().sync ();
+}
+
+void EditorHost::press (int button)
+{
+	pointer ().press (button);
+	pointer ().sync ();
+}
+
+void EditorHost::release (int button)
+{
+	pointer ().release (button);
+	pointer ().sync ();
+}
+
+void EditorHost::key (uint32_t keysym)
+{
+	pointer ().key (keysym);
+	pointer ().sync ();
+}
+
+class Automation::Timer : public Linux::ITimerHandler,
+                          public FObject
+{
+public:
+	Timer (EditorHost& host, Vst::ParamID id, double value) : host (host), id (id), value (value) {}
+	void PLUGIN_API onTimer () override
+	{
+		host.instance ().controller ()->setParamNormalized (id, value);
+	}
+	DELEGATE_REFCOUNT (FObject)
+	DEFINE_INTERFACES
+	DEF_INTERFACE (Linux::ITimerHandler)
+	END_DEFINE_INTERFACES (FObject)
+
+	EditorHost& host;
+	Vst::ParamID id;
+	double value;
+};
+
+Automation::Automation (EditorHost& host, Vst::ParamID id, double value,
+                        std::chrono::milliseconds interval)
+: timer_ (owned (new Timer (host, id, value)))
+{
+	timer_->onTimer ();
+	runLoop ().registerTimer (timer_, static_cast<Linux::TimerInterval> (interval.count ()));
+}
+
+Automation::~Automation ()
+{
+	runLoop ().unregisterTimer (timer_);
 }
 
 uint32_t pixel (cairo_surface_t* image, int x, int y)

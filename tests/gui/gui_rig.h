@@ -10,6 +10,7 @@
 #include "host/runloop.h"
 
 #include <chrono>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -31,6 +32,10 @@ std::string settingsFile ();
 void writeSettings (const std::string& text);
 
 // One plug-in instance, set up and playable, with its editor open at (x, y) on the screen.
+// Like VST 3 hosts, it holds a stepped parameter (step count above 0) at a step: each value
+// the controller performs is taken to its step, discrete = min(steps, floor(v * (steps + 1))),
+// normalised back as discrete / steps, and a step that differs from the value is sent back
+// to the controller at once, while the edit goes on.
 class EditorHost
 {
 public:
@@ -57,12 +62,34 @@ public:
 	void clickHere ();
 	void doubleClick (int x, int y);
 	void drag (int x, int y, int dx, int dy);
+	// A mouse button (1 left, 3 right) pressed or released where the pointer is.
+	void press (int button = 1);
+	void release (int button = 1);
+	// A key pressed and released, by its X keysym.
+	void key (uint32_t keysym);
 
 private:
+	void holdAtStep (Steinberg::Vst::ParamID id, double value);
+
 	std::unique_ptr<host::PluginInstance> instance_;
 	std::unique_ptr<host::EditorWindow> window_;
 	Steinberg::IPtr<host::Player> player_;
+	std::map<Steinberg::Vst::ParamID, int> stepCounts_;
 	int x_, y_;
+};
+
+// The host writing one parameter's value to the controller at a fixed interval, as automation
+// playback does, for as long as it lives.
+class Automation
+{
+public:
+	Automation (EditorHost& host, Steinberg::Vst::ParamID id, double value,
+	            std::chrono::milliseconds interval);
+	~Automation ();
+
+private:
+	class Timer;
+	Steinberg::IPtr<Timer> timer_;
 };
 
 // Runs the loop for a while, or until the condition holds (false on timeout).

@@ -132,6 +132,30 @@ TEST (Button, MomentaryReportsOneOnPressAndZeroOnRelease)
 	EXPECT_EQ (rig.button->getCurrentPix (), normal.get ());
 }
 
+TEST (Button, CancelWhileHeldComesUpWithoutSwitchingAndEndsAMomentaryEdit)
+{
+	struct Case
+	{
+		const char* name;
+		bool toggle;
+		std::vector<ListenerEvent> events;
+	} cases[] = {
+	    {"toggle", true, {}},
+	    {"momentary", false, {begin (), reported (1.0f), reported (0.0f), end ()}},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		ButtonRig rig (3, c.toggle);
+		press (*rig.button, kInside);
+		EXPECT_TRUE (cancel (*rig.button));
+		EXPECT_EQ (rig.listener.events, c.events);
+		EXPECT_FALSE (rig.button->isPressed ());
+		EXPECT_FALSE (rig.button->isEditing ());
+		EXPECT_EQ (rig.button->stripFrame (), 0);
+	}
+}
+
 struct PushRig
 {
 	PushRig ()
@@ -157,6 +181,16 @@ TEST (PushButton, ActionRunsAsTheButtonGoesDown)
 	EXPECT_EQ (rig.button->getCurrentPix (), rig.held.get ());
 	// Released outside the button: the frame still sends the release to the pressed view.
 	release (*rig.button, CPoint (10, 10));
+	EXPECT_EQ (rig.presses, 1);
+	EXPECT_EQ (rig.values, (std::vector<float> {1.0f, 0.0f}));
+	EXPECT_EQ (rig.button->getCurrentPix (), rig.normal.get ());
+}
+
+TEST (PushButton, CancelWhileHeldComesUpAsOnARelease)
+{
+	PushRig rig;
+	press (*rig.button, CPoint (440, 210));
+	EXPECT_TRUE (cancel (*rig.button));
 	EXPECT_EQ (rig.presses, 1);
 	EXPECT_EQ (rig.values, (std::vector<float> {1.0f, 0.0f}));
 	EXPECT_EQ (rig.button->getCurrentPix (), rig.normal.get ());

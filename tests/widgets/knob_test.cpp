@@ -156,6 +156,29 @@ TEST (Knob, HostValuesAreIgnoredWhileTheHandIsOnTheKnob)
 	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.9f) << "accepted again once released";
 }
 
+TEST (Knob, CancelEndsTheDragsEditAtTheValueReachedAndLeavesAWheelEditToItsTimer)
+{
+	KnobRig rig;
+	press (*rig.knob, rig.at (0));
+	moveTo (*rig.knob, rig.at (-32));
+	EXPECT_TRUE (cancel (*rig.knob)) << "consumed, so the frame sends no mouse-up of its own";
+	EXPECT_FALSE (rig.knob->isEditing ());
+	// The hand goes on with the button held, then lets go: the knob no longer follows.
+	moveTo (*rig.knob, rig.at (-64));
+	release (*rig.knob, rig.at (-64));
+	EXPECT_EQ (rig.listener.events, (std::vector<ListenerEvent> {begin (), reported (0.25f), end ()}));
+	EXPECT_FLOAT_EQ (rig.knob->getValue (), 0.25f);
+
+	// A cancel without a press leaves the wheel's edit open until its timer.
+	KnobRig wheeled;
+	wheel (*wheeled.knob, wheeled.at (0), 1.0);
+	cancel (*wheeled.knob);
+	EXPECT_TRUE (wheeled.knob->isEditing ());
+	runLoop ().runOnce ();
+	EXPECT_EQ (wheeled.listener.events,
+	           (std::vector<ListenerEvent> {begin (), reported (0.01f), end ()}));
+}
+
 TEST (Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
 {
 	struct Case
@@ -183,6 +206,115 @@ TEST (Knob, WheelStepsByOneHundredthInsideAnEditThatTheTimerCloses)
 		runLoop ().runOnce ();
 		EXPECT_FALSE (rig.knob->isEditing ());
 		EXPECT_EQ (rig.listener.events.back (), end ());
+	}
+}
+
+TEST (Steps, TheRangeIsSharedEquallyAmongTheSteps)
+{
+	struct Case
+	{
+		double v;
+		int steps;
+		int step;
+	} cases[] = {
+	    {0.0, 5, 0},           {0.1666, 5, 0},  {1.0 / 6, 5, 1},  {0.5, 5, 3},
+	    {0.9999, 5, 5},        {1.0, 5, 5},     {1.5, 5, 5},      {-0.1, 5, 0},
+	    {std::nan (""), 5, 0}, {0.005, 200, 1}, {0.69, 200, 138},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.v << " of " << c.steps);
+		EXPECT_EQ (stepOf (c.v, c.steps), c.step);
+		EXPECT_DOUBLE_EQ (onGrid (c.v, c.steps), static_cast<double> (c.step) / c.steps);
+	}
+	EXPECT_EQ (onGrid (0.3, 0), 0.3) << "a continuous parameter keeps its value";
+}
+
+// A knob of five steps (six values): its 128 pixels of travel are shared equally among them.
+TEST (Knob, SteppedKnobReportsAndShowsOnlyTheStepItsTravelFallsOn)
+{
+	struct Case
+	{
+		const char* name;
+		float start;
+		std::initializer_list<double> steps;
+		Modifiers modifiers;
+		std::vector<ListenerEvent> events;
+		float value;
+		int frame;
+	} cases[] = {
+	    {"up by eighths of the travel",
+	     0.0f,
+	     {-16, -16, -16, -16},
+	     {},
+	     {begin (), reported (0.0f), reported (0.2f), reported (0.4f), reported (0.6f), end ()},
+	     0.6f,
+	     76},
+	    {"down a little from the top stays on the top step",
+	     1.0f,
+	     {8},
+	     {},
+	     {begin (), reported (1.0f), end ()},
+	     1.0f,
+	     127},
+	    {"half way with Shift stays on the first step",
+	     0.0f,
+	     {-64},
+	     Modifiers (ModifierKey::Shift),
+	     {begin (), reported (0.0f), end ()},
+	     0.0f,
+	     0},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.name);
+		KnobRig rig;
+		rig.knob->setSteps (5);
+		rig.knob->setValue (c.start);
+		rig.drag (c.steps, Mouse {MouseButton::Left, c.modifiers});
+		EXPECT_EQ (rig.listener.events, c.events);
+		EXPECT_FLOAT_EQ (rig.knob->getValue (), c.value);
+		EXPECT_EQ (rig.knob->getFrame (), c.frame);
+	}
+
+	// The next drag starts from the step shown, not from where the last one left the hand.
+	KnobRig again;
+	again.knob->setSteps (5);
+	again.drag ({-64});
+	again.drag ({24});
+	EXPECT_FLOAT_EQ (again.knob->getValue (), 0.4f);
+
+	// A double-click lands on the step of the default value, the middle.
+	KnobRig reset;
+	reset.knob->setSteps (5);
+	press (*reset.knob, reset.at (0), {MouseButton::Left, {}, 2});
+	release (*reset.knob, reset.at (0), {MouseButton::Left, {}, 2});
+	EXPECT_EQ (reset.listener.events, (std::vector<ListenerEvent> {begin (), reported (0.6f), end ()}));
+}
+
+TEST (Knob, WheelMovesAWholeStepWhereAStepSpansMoreThanAUnit)
+{
+	struct Case
+	{
+		int steps;
+		float start;
+		double delta;
+		float value;
+		int frame;
+	} cases[] = {
+	    {5, 0.6f, 1.0, 0.8f, 101}, {5, 0.6f, -1.0, 0.4f, 50},   {5, 1.0f, 1.0, 1.0f, 127},
+	    {5, 0.0f, -1.0, 0.0f, 0},  {200, 0.5f, 1.0, 0.51f, 64}, // a unit holds two steps
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.steps << " steps, " << c.start << " by " << c.delta);
+		KnobRig rig;
+		rig.knob->setSteps (c.steps);
+		rig.knob->setValue (c.start);
+		wheel (*rig.knob, rig.at (0), c.delta);
+		EXPECT_FLOAT_EQ (rig.knob->getValue (), c.value);
+		EXPECT_EQ (rig.knob->getFrame (), c.frame);
+		runLoop ().runOnce ();
 	}
 }
 

@@ -147,4 +147,11 @@ bool wheel (CView& view, CPoint where, double deltaY, double deltaX)
 	return e.consumed;
 }
 
+bool cancel (CView& view)
+{
+	MouseCancelEvent e;
+	view.dispatchEvent (e);
+	return e.consumed;
+}
+
 } // namespace vamplet::test

@@ -90,5 +90,7 @@ bool press (VSTGUI::CView& view, VSTGUI::CPoint where, Mouse mouse = {});
 bool moveTo (VSTGUI::CView& view, VSTGUI::CPoint where, Mouse mouse = {});
 bool release (VSTGUI::CView& view, VSTGUI::CPoint where, Mouse mouse = {});
 bool wheel (VSTGUI::CView& view, VSTGUI::CPoint where, double deltaY, double deltaX = 0);
+// What the frame sends the pressed view when it takes the mouse away from it.
+bool cancel (VSTGUI::CView& view);
 
 } // namespace vamplet::test
