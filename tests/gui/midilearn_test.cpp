@@ -16,11 +16,15 @@ namespace {
 
 using namespace std::chrono_literals;
 
+} // namespace
+
 // Window places at 100 %.
 constexpr int kSettingsX = 442, kSettingsY = 216; // the settings button
 constexpr int kLearnX = 296, kLearnY = 236;       // the panel's LEARN button
 // The row with the loop's notes.
 constexpr int kRowX = 376, kRowY = 130, kRowW = 122, kRowH = 24;
+
+namespace {
 
 std::string tableFile ()
 {
@@ -73,6 +77,36 @@ TEST (MidiLearn, LearnedInTheWindowItIsWrittenAndShownInEveryInstance)
 	host::Image other = second.window ().capture ();
 	ASSERT_TRUE (other);
 	EXPECT_LT (difference (after.get (), other.get (), kRowX, kRowY, kRowW, kRowH), 1.0);
+}
+
+} // namespace
+} // namespace vamplet::test
+
+namespace vamplet::test {
+namespace {
+
+// The settings panel, MIDI-learn row included, at every zoom: opened by a click at the zoomed
+// place of the settings button, saved next to the window's screenshots.
+TEST (SettingsPanel, OpensAtEveryZoomAndIsSaved)
+{
+	std::filesystem::create_directories (VAMPLET_SCREENSHOT_DIR);
+	for (int zoom : {75, 100, 150, 200})
+	{
+		SCOPED_TRACE (zoom);
+		EditorHost host;
+		ASSERT_TRUE (host.window ().resize (500 * zoom / 100, 250 * zoom / 100));
+		pump (300ms);
+		host::Image closed = host.window ().capture ();
+		host.click (kSettingsX * zoom / 100, kSettingsY * zoom / 100);
+		pump (400ms);
+		host::Image open = host.window ().capture ();
+		ASSERT_TRUE (closed && open);
+		EXPECT_EQ (cairo_image_surface_get_width (open.get ()), 500 * zoom / 100);
+		// The panel covers the window.
+		EXPECT_GT (difference (closed.get (), open.get (), 0, 0, 500 * zoom / 100, 250 * zoom / 100), 10.0);
+		const std::string file = VAMPLET_SCREENSHOT_DIR "/vamplet-settings-" + std::to_string (zoom) + ".png";
+		EXPECT_EQ (cairo_surface_write_to_png (open.get (), file.c_str ()), CAIRO_STATUS_SUCCESS);
+	}
 }
 
 } // namespace
