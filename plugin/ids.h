@@ -27,7 +27,8 @@ constexpr const char* kVendorUrl = "https://www.tonegrove.net";
 constexpr const char* kVendorEmail = "mailto:support@tonegrove.net";
 constexpr const char* kProcessorName = "Vamplet";
 constexpr const char* kControllerName = "VampletController";
-constexpr const char* kVersion = "1.0.0.1";
+// The project's version (CMakeLists.txt).
+constexpr const char* kVersion = VAMPLET_VERSION;
 // The SDK version the classes declare.
 constexpr const char* kSdkVersion = "VST 3.7.3";
 

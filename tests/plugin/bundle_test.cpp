@@ -96,7 +96,7 @@ TEST_F (Bundle, FactoryDescribesVendorAndTwoClassesInOrder)
 	{
 		EXPECT_EQ (cls->cardinality, PClassInfo::kManyInstances);
 		EXPECT_EQ (cls->vendor, "");
-		EXPECT_EQ (cls->version, "1.0.0.1");
+		EXPECT_EQ (cls->version, VAMPLET_VERSION);
 		EXPECT_EQ (cls->sdkVersion, "VST 3.7.3");
 		for (int i = 0; i < 16; ++i)
 			EXPECT_TRUE (std::isprint (static_cast<unsigned char> (cls->cid[i]))) << cls->name;
