@@ -46,8 +46,12 @@ std::vector<unsigned char> makeChunk (int32_t version, int32_t count, const std:
 
 } // namespace
 
-TEST (EngineState, ChunkAfterConstructionHoldsTheDescribedStartValues)
+// The published defaults and the hidden triplet default, written out: a wrong start value in the
+// parameter table fails here (the other default tests compare with that table).
+TEST (EngineState, ChunkAfterConstructionHoldsTheStartValues)
 {
+	const double expected[vamplet::kNumEngineParams] = {0.0, 0.0, 0.5, 0.0, 0.0, 0.0, 0.5,
+	                                                     1.0, 1.0, 0.0, 0.0, 1.0, 0.0, 1.0};
 	VampletFX fx;
 	int32_t version = 0, count = 0;
 	const auto values = chunkValues (fx, &version, &count);
@@ -55,8 +59,8 @@ TEST (EngineState, ChunkAfterConstructionHoldsTheDescribedStartValues)
 	ASSERT_EQ (count, vamplet::kNumEngineParams);
 	for (int id = 0; id < vamplet::kNumEngineParams; ++id)
 	{
-		EXPECT_EQ (values[static_cast<size_t> (id)], vamplet::kParams[id].startValue) << "ID " << id;
-		EXPECT_EQ (fx.getParameter (id), vamplet::kParams[id].startValue) << "ID " << id;
+		EXPECT_EQ (values[static_cast<size_t> (id)], expected[id]) << "ID " << id;
+		EXPECT_EQ (fx.getParameter (id), expected[id]) << "ID " << id;
 	}
 }
 
