@@ -161,6 +161,10 @@ EditorHost::EditorHost (int x, int y) : x_ (x), y_ (y)
 
 EditorHost::~EditorHost ()
 {
+	// A playing player's timer stays in the program's run loop: it must not fire on this
+	// instance once it is gone.
+	if (player_)
+		player_->stop ();
 	window_.reset ();
 	instance_.reset ();
 }
