@@ -485,8 +485,9 @@ private:
 	// The loop's events at this sample (the live take, the wraps, the pitch track), then the
 	// sample itself.
 	void renderLoopSample (const BlockIo& io, int i, BlockClock& clock);
-	// A loop sample while the take is not complete: the input where the loop is not recorded.
-	void renderLiveSample (const BlockIo& io, int i, const LoopSetup& setup);
+	// A loop sample read while the take is not complete: the input in place of what is not
+	// recorded (span slot 0), and the heard source's switch when it changes.
+	void hearLiveTake (LoopSpan& span, double inL, double inR, const LoopSetup& setup);
 	void advanceClock (BlockClock& clock, double& phase);
 	// The beat at or after song sample s.
 	uint64_t beatAtOrAfter (uint64_t s, double beat) const;
@@ -533,6 +534,8 @@ private:
 	// Live recording reached the loop's grid line: a take that began between grid lines records
 	// itself afresh from there; a take that holds the whole loop is Looping from now on.
 	void advanceTake ();
+	// A loop length doubled until the wrap fade fits in one pass.
+	double withRoomForTheWrapFade (double length) const;
 	// A live take that now holds the whole loop is Looping.
 	void finishTake ();
 	// The play head crossed the loop end (forwards) or start (backwards).

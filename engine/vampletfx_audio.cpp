@@ -238,28 +238,21 @@ void VampletFX::renderLoopSample (const BlockIo& io, int i, BlockClock& clock)
 		wrapPlayHead ();
 	// An enabled pitch track sets the speed and restarts the loop on bar lines.
 	const LoopSetup setup = loopSetup (clock, automatedSpeed (playSpeed, clock.songPosition, clock.bar));
-	if (live)
-	{
-		renderLiveSample (io, i, setup);
-		return;
-	}
 	LoopCursor cursor = loadCursor ();
 	LoopSpan span;
 	readLoopSample (span, 0, io.inL[i], io.inR[i], cursor, setup);
 	storeCursor (cursor);
+	if (live)
+		hearLiveTake (span, io.inL[i], io.inR[i], setup);
 	if (setup.effect)
 		applyLoopEffect (span, 1);
 	writeLoopOutput (io, i, span, 1);
+	if (live)
+		finishTake ();
 }
 
-void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& setup)
+void VampletFX::hearLiveTake (LoopSpan& span, double inL, double inR, const LoopSetup& setup)
 {
-	LoopCursor cursor = loadCursor ();
-	LoopSpan span;
-	const double inL = io.inL[i];
-	const double inR = io.inR[i];
-	readLoopSample (span, 0, inL, inR, cursor, setup);
-	storeCursor (cursor);
 	// The recording is heard where it is recorded, while the loop plays forwards no faster than
 	// it records; elsewhere the live input takes its place.
 	auto recorded = [this] (int32_t index) { return index >= recordFrom && index < recordIndex; };
@@ -280,10 +273,6 @@ void VampletFX::renderLiveSample (const BlockIo& io, int i, const LoopSetup& set
 	const bool live = !fromRecording || j == recordIndex - 1;
 	if (live != heardLive)
 		switchHeardSource (live);
-	if (setup.effect)
-		applyLoopEffect (span, 1);
-	writeLoopOutput (io, i, span, 1);
-	finishTake ();
 }
 
 void VampletFX::advanceClock (BlockClock& clock, double& phase)

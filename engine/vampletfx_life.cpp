@@ -82,14 +82,7 @@ void VampletFX::handleLoop (int, float value)
 		slot.active = true;
 		playSpeed = slot.pitchRatio;
 		currentLoop = &slot;
-		currentLength = slot.length;
-		// A loop shorter than the wrap fade is doubled until the fade fits in one pass.
-		const double minimum = minimumLoopLength ();
-		if (currentLength > 0.0 && currentLength < minimum)
-		{
-			for (int i = 0; i < 1100 && currentLength < minimum; ++i)
-				currentLength *= 2.0;
-		}
+		currentLength = withRoomForTheWrapFade (slot.length);
 		if (loopState == LoopState::kStopping)
 		{
 			// Switched on again before the stop took effect: the loop plays on and is re-phased at
@@ -255,6 +248,15 @@ void VampletFX::advanceTake ()
 		recordIndex = 0;
 		recording = true;
 	}
+}
+
+double VampletFX::withRoomForTheWrapFade (double length) const
+{
+	// A loop shorter than the wrap fade is doubled until the fade fits in one pass.
+	const double minimum = minimumLoopLength ();
+	for (int i = 0; i < 1100 && length > 0.0 && length < minimum; ++i)
+		length *= 2.0;
+	return length;
 }
 
 void VampletFX::finishTake ()
@@ -456,10 +458,7 @@ void VampletFX::followTempo (double oldBeat)
 		barPhase *= beatLength / oldBeat;
 	adjustLoopSize ();
 	const double old = currentLength;
-	currentLength = currentLoop->length;
-	const double minimum = minimumLoopLength ();
-	for (int i = 0; i < 1100 && currentLength > 0.0 && currentLength < minimum; ++i)
-		currentLength *= 2.0;
+	currentLength = withRoomForTheWrapFade (currentLoop->length);
 	if (loopSounds (loopState) && currentLength != old)
 		changeWaiting = true;
 }
