@@ -13,6 +13,8 @@ packages=(
   libfontconfig1-dev libfreetype-dev libglib2.0-dev
   googletest libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool imagemagick
+  # The Debian package: its checker.
+  lintian
   sox
   ardour zam-plugins
   # Window artwork and fonts: Wine's free Tahoma, bundled into the plug-in's resources.

@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: GPL-3.0-or-later
+# Checks a built Debian package the way a distribution and a musician meet it: lintian finds no
+# error and no warning it does not answer; unpacked into a temporary root, the package holds the
+# bundle, its licences and its documentation where Linux hosts and users look; our host loads the
+# bundle found there, and a render through it is sample for sample the render through the build
+# tree's bundle.
+#   check_deb.sh PACKAGE.deb BUILD_DIR
+set -euo pipefail
+src=$(cd "$(dirname "$0")/../.." && pwd)
+deb=$1
+build=$2
+root=$(mktemp -d)
+trap 'rm -rf "$root"' EXIT
+fail () { echo "check_deb: $*" >&2; exit 1; }
+
+lintian --fail-on error,warning "$deb" || fail "lintian reports an error or an unanswered warning"
+
+dpkg-deb -x "$deb" "$root"
+bundle=$root/usr/lib/vst3/Vamplet.vst3
+[ -f "$bundle/Contents/x86_64-linux/Vamplet.so" ] || fail "no module under /usr/lib/vst3"
+[ -s "$bundle/Contents/Resources/Licences/GPL-3.0.txt" ] || fail "the bundle lacks its licences"
+for f in copyright changelog.gz manual.html; do
+  [ -s "$root/usr/share/doc/vamplet/$f" ] || fail "no $f under /usr/share/doc/vamplet"
+done
+grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' \
+  "$root/usr/share/doc/vamplet/copyright" || fail "the copyright file is not machine-readable"
+
+HOME=$root "$build"/host/vamplet-host info "$bundle" | grep -q 'Vamplet' ||
+  fail "our host does not load the packaged bundle"
+render () {
+  HOME=$root "$build"/host/vamplet-render --bundle "$1" --timeline "$src/demo/timeline.txt" --tempo 120 \
+    --bars 12 --rate 44100 --block 256 --output "$2" >/dev/null
+}
+render "$bundle" "$root/packaged.wav"
+render "$build/Vamplet.vst3" "$root/built.wav"
+cmp -s "$root/packaged.wav" "$root/built.wav" ||
+  fail "the packaged bundle renders otherwise than the build's"
+peak=$(sox "$root/packaged.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
+awk -v p="$peak" 'BEGIN { exit !(p > 0.1) }' || fail "the packaged bundle renders silence (peak $peak)"
+echo "check_deb: passed ($(basename "$deb"))"
