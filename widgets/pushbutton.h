@@ -56,7 +56,6 @@ private:
 
 	int32_t tag;
 	bool on = false;
-	bool toggle = false;
 	bool rightPressed = false;
 	bool isPressed = false;
 	VSTGUI::CPoint mouseDownPoint;
