@@ -34,7 +34,8 @@ render () {
 }
 render "$bundle" "$root/packaged.wav"
 render "$build/Vamplet.vst3" "$root/built.wav"
-cmp -s "$root/packaged.wav" "$root/built.wav" ||
+# The samples, not the files: the WAV header's peak chunk carries the time it was written.
+cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/built.wav" -t f32 -) ||
   fail "the packaged bundle renders otherwise than the build's"
 peak=$(sox "$root/packaged.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.1) }' || fail "the packaged bundle renders silence (peak $peak)"
