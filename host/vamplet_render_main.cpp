@@ -1,10 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// vamplet-render: renders a WAV file or a generated beat through a VST 3 bundle with a running
+// vamplet-render: renders a WAV file or a generated beat through a plug-in bundle with a running
 // transport and a timeline of parameter changes and notes, and writes the result as a WAV file.
 // Usage and the timeline format: host/README.md.
 
-#include "host/module.h"
-#include "host/plugininstance.h"
+#include "host/render/renderplugin.h"
 #include "host/render/testsignal.h"
 #include "host/render/timeline.h"
 
@@ -21,7 +20,6 @@
 #include <vector>
 
 using namespace vamplet;
-using namespace vamplet::host;
 using namespace vamplet::render;
 
 namespace {
@@ -47,7 +45,8 @@ const char* kUsage =
     "usage: vamplet-render -o OUT.wav [options]\n"
     "  -o, --output FILE        WAV file to write (32-bit float)\n"
     "  -i, --input FILE         WAV file to process (default: a generated drum beat)\n"
-    "  -b, --bundle PATH        VST 3 bundle (default ~/.vst3/Vamplet.vst3)\n"
+    "  -b, --bundle PATH        plug-in bundle, by its suffix: .vst3, .clap or .lv2\n"
+    "                           (default ~/.vst3/Vamplet.vst3)\n"
     "      --class NAME         class to instantiate (default: the first audio module class)\n"
     "  -t, --timeline FILE      parameter changes and notes at bar/beat positions\n"
     "      --tempo BPM          transport tempo (default 120)\n"
@@ -222,10 +221,10 @@ void writeWav (const std::string& path, const Audio& audio)
 }
 
 // Resolves every parameter reference of the timeline against the plug-in's parameter list.
-void resolveParameters (const PluginInstance& plugin, std::vector<TimelineEvent>& events,
+void resolveParameters (const RenderPlugin& plugin, std::vector<TimelineEvent>& events,
                         const std::string& source)
 {
-	const std::vector<ParameterInfo> params = plugin.parameterInfos ();
+	const std::vector<RenderParameter> params = plugin.parameters ();
 	for (TimelineEvent& e : events)
 	{
 		if (e.kind != TimelineEvent::Kind::Parameter)
@@ -234,14 +233,14 @@ void resolveParameters (const PluginInstance& plugin, std::vector<TimelineEvent>
 		if (e.byId)
 		{
 			const bool known = std::any_of (params.begin (), params.end (),
-			                                [&] (const ParameterInfo& p) { return p.id == e.id; });
+			                                [&] (const RenderParameter& p) { return p.id == e.id; });
 			if (!known)
 				fail (where + "unknown parameter id " + std::to_string (e.id));
 		}
 		else
 		{
 			auto it = std::find_if (params.begin (), params.end (),
-			                        [&] (const ParameterInfo& p) { return p.title == e.title; });
+			                        [&] (const RenderParameter& p) { return p.title == e.title; });
 			if (it == params.end ())
 				fail (where + "unknown parameter '" + e.title + "'");
 			e.id = it->id;
@@ -281,16 +280,16 @@ int run (int argc, char** argv)
 	const double rate = !o.input.empty () ? input.rate : (o.rate > 0.0 ? o.rate : 48000.0);
 
 	std::string error;
-	std::unique_ptr<PluginInstance> plugin = PluginInstance::load (o.bundle, &error, o.className);
+	std::unique_ptr<RenderPlugin> plugin = loadRenderPlugin (o.bundle, o.className, &error);
 	if (!plugin)
 		fail (error);
 	resolveParameters (*plugin, events, o.timeline);
 	if (!plugin->setup (rate, static_cast<int> (o.block), o.doublePrecision, &error))
-		fail ("cannot set up '" + plugin->classInfo ().name + "': " + error);
-	const int inChannels = plugin->inputChannels (0);
-	const int outChannels = plugin->outputChannels (0);
+		fail ("cannot set up '" + plugin->name () + "': " + error);
+	const int inChannels = plugin->inputChannels ();
+	const int outChannels = plugin->outputChannels ();
 	if (outChannels <= 0)
-		fail ("'" + plugin->classInfo ().name + "' has no audio output");
+		fail ("'" + plugin->name () + "' has no audio output");
 
 	if (o.input.empty ())
 	{
@@ -302,11 +301,12 @@ int run (int argc, char** argv)
 	}
 	const long total = input.frames () + static_cast<long> (std::llround (o.tail * rate));
 
-	Transport& transport = plugin->transport ();
+	RenderTransport transport;
 	transport.tempo = o.tempo;
 	transport.timeSigNumerator = o.num;
 	transport.timeSigDenominator = o.den;
 	transport.playing = true;
+	plugin->setTransport (transport);
 
 	Audio output;
 	output.rate = rate;
@@ -355,26 +355,26 @@ int run (int argc, char** argv)
 				                    ? (*src)[static_cast<std::size_t> (k)]
 				                    : 0.0f;
 				if (o.doublePrecision)
-					plugin->input64 (0, c)[i] = v;
+					plugin->input64 (c)[i] = v;
 				else
-					plugin->input32 (0, c)[i] = v;
+					plugin->input32 (c)[i] = v;
 			}
 		}
 		if (!plugin->processBlock (n))
-			fail ("'" + plugin->classInfo ().name + "' failed to process the block at sample " +
+			fail ("'" + plugin->name () + "' failed to process the block at sample " +
 			      std::to_string (pos));
 		for (int c = 0; c < outChannels; ++c)
 		{
 			float* dst = output.channels[static_cast<std::size_t> (c)].data () + pos;
 			for (int i = 0; i < n; ++i)
-				dst[i] = o.doublePrecision ? static_cast<float> (plugin->output64 (0, c)[i])
-				                           : plugin->output32 (0, c)[i];
+				dst[i] = o.doublePrecision ? static_cast<float> (plugin->output64 (c)[i])
+				                           : plugin->output32 (c)[i];
 		}
 	}
 	const double seconds =
 	    std::chrono::duration<double> (std::chrono::steady_clock::now () - started).count ();
 	const std::size_t late = events.size () - next;
-	const std::string name = plugin->classInfo ().name;
+	const std::string name = plugin->name ();
 	plugin.reset ();
 
 	writeWav (o.output, output);
