@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Drops on the window and the relays from the processor: both end without a visible effect.
-#include "editor/vampleteditor.h"
+#include "editor/vampletview.h"
 
 #include <cstdint>
 #include <cstring>
@@ -9,21 +9,21 @@ namespace vamplet {
 
 using namespace VSTGUI;
 
-DragOperation VampletEditor::onDragEnter (DragEventData)
+DragOperation VampletView::onDragEnter (DragEventData)
 {
 	return DragOperation::Copy;
 }
 
-DragOperation VampletEditor::onDragMove (DragEventData)
+DragOperation VampletView::onDragMove (DragEventData)
 {
 	return DragOperation::Move;
 }
 
-void VampletEditor::onDragLeave (DragEventData)
+void VampletView::onDragLeave (DragEventData)
 {
 }
 
-bool VampletEditor::onDrop (DragEventData data)
+bool VampletView::onDrop (DragEventData data)
 {
 	if (!data.drag)
 		return true;
@@ -41,7 +41,7 @@ bool VampletEditor::onDrop (DragEventData data)
 	return true;
 }
 
-void VampletEditor::processMidiNoteFromhost (const void* records, int size)
+void VampletView::processMidiNoteFromhost (const void* records, int size)
 {
 	if (!isOpen || !records || size < 0)
 		return;

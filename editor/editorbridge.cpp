@@ -2,7 +2,7 @@
 // Between window and controller: what the user changes goes to the host inside edit gestures;
 // what the host or the controller changes moves the controls without being reported back.
 #include "params/readouts.h"
-#include "editor/vampleteditor.h"
+#include "editor/vampletview.h"
 #include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
 #include "widgets/kitcontrol.h"
@@ -16,7 +16,7 @@ namespace vamplet {
 
 using namespace VSTGUI;
 
-void VampletEditor::controlBeginEdit (CControl* control)
+void VampletView::controlBeginEdit (CControl* control)
 {
 	const int tag = control ? control->getTag () : -1;
 	if (!isOpen || !getControl (tag) || control != controls[tag] || editing[tag])
@@ -25,7 +25,7 @@ void VampletEditor::controlBeginEdit (CControl* control)
 	pluginWrapper->beginEdit (tag);
 }
 
-void VampletEditor::controlEndEdit (CControl* control)
+void VampletView::controlEndEdit (CControl* control)
 {
 	const int tag = control ? control->getTag () : -1;
 	if (tag < 0 || tag >= kNumControls || !editing[tag])
@@ -37,7 +37,7 @@ void VampletEditor::controlEndEdit (CControl* control)
 	setParameter (tag, pluginWrapper->getParameter (tag));
 }
 
-void VampletEditor::valueChanged (CControl* control)
+void VampletView::valueChanged (CControl* control)
 {
 	const int tag = control ? control->getTag () : -1;
 	if (!isOpen || !getControl (tag) || control != controls[tag])
@@ -54,14 +54,14 @@ void VampletEditor::valueChanged (CControl* control)
 		automate (tag, value);
 }
 
-bool VampletEditor::onOptionMenuSetPopupResult (COptionMenu* menu, COptionMenu* selectedMenu,
+bool VampletView::onOptionMenuSetPopupResult (COptionMenu* menu, COptionMenu* selectedMenu,
                                                 int32_t selectedIndex)
 {
 	// Escape comes as index -1. True keeps the menu from setting and reporting the result.
 	return selectedIndex < 0 || (selectedMenu == menu && selectedIndex == menu->getCurrentIndex ());
 }
 
-void VampletEditor::automate (int id, double value)
+void VampletView::automate (int id, double value)
 {
 	// Hosts record automation only inside an edit gesture.
 	pluginWrapper->beginEdit (id);
@@ -69,7 +69,7 @@ void VampletEditor::automate (int id, double value)
 	pluginWrapper->endEdit (id);
 }
 
-void VampletEditor::setParameter (int id, double value)
+void VampletView::setParameter (int id, double value)
 {
 	if (!getControl (id))
 		return;
@@ -87,13 +87,13 @@ void VampletEditor::setParameter (int id, double value)
 		writeReadout (id);
 }
 
-void VampletEditor::writeReadout (int paramId)
+void VampletView::writeReadout (int paramId)
 {
 	if (SimpleDisplay* display = getReadout (paramId))
 		display->setText (getControlDisplay (display->getControl ()));
 }
 
-bool VampletEditor::setHiddenParameter (int id, double value)
+bool VampletView::setHiddenParameter (int id, double value)
 {
 	if (!isOpen)
 		return false;
@@ -109,7 +109,7 @@ bool VampletEditor::setHiddenParameter (int id, double value)
 	return true;
 }
 
-std::string VampletEditor::getControlDisplay (CControl* control)
+std::string VampletView::getControlDisplay (CControl* control)
 {
 	if (!control)
 		return "";

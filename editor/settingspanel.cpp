@@ -3,7 +3,7 @@
 // user manual.
 #include "editor/artwork.h"
 #include "editor/helpopener.h"
-#include "editor/vampleteditor.h"
+#include "editor/vampletview.h"
 #include "plugin/hiddenparameters.h"
 #include "plugin/settingsfile.h"
 #include "widgets/dropdown2.h"
@@ -55,7 +55,7 @@ CTextLabel* caption (const CRect& rect, const char* text)
 }
 
 // A push button at left, top, as large as its normal picture at 100 %.
-PushButton* pushButton (VampletEditor* editor, CCoord left, CCoord top, CBitmap* normal,
+PushButton* pushButton (VampletView* editor, CCoord left, CCoord top, CBitmap* normal,
                         CBitmap* pressed, std::function<void ()> action)
 {
 	auto* b = new PushButton (CRect (left, top, left + normal->getWidth (), top + normal->getHeight ()),
@@ -68,7 +68,7 @@ PushButton* pushButton (VampletEditor* editor, CCoord left, CCoord top, CBitmap*
 
 } // namespace
 
-void VampletEditor::createSettingsView ()
+void VampletView::createSettingsView ()
 {
 	settingsView = new SettingsView (viewRect);
 	settingsView->setBackgroundColor (CColor (255, 255, 255, 0));
@@ -100,7 +100,7 @@ void VampletEditor::createSettingsView ()
 
 	// Made before the buttons, added after them, so its opened list covers them.
 	auto* viewSize =
-	    new DropDown2 (CRect (386, 102, 446, 126), hiddenParamListener, HiddenParameters::kViewSize);
+	    new DropDown2 (CRect (386, 102, 446, 126), &hiddenParamListener, HiddenParameters::kViewSize);
 	viewSize->backgroundColor = CColor (255, 255, 255, 255);
 	viewSize->textColor = CColor (0, 0, 0, 255);
 	for (const char* entry : {"100%", "150%", "200%", "75%"})
@@ -133,7 +133,7 @@ void VampletEditor::createSettingsView ()
 	settingsView->setVisible (false);
 }
 
-void VampletEditor::showLoopNote ()
+void VampletView::showLoopNote ()
 {
 	if (!loopNoteText)
 		return;
@@ -143,37 +143,37 @@ void VampletEditor::showLoopNote ()
 		loopNoteText->setText (text.c_str ());
 }
 
-std::string VampletEditor::getLoopNoteText () const
+std::string VampletView::getLoopNoteText () const
 {
 	return isOpen && loopNoteText ? loopNoteText->getText ().getString () : std::string ();
 }
 
-void VampletEditor::showSettings ()
+void VampletView::showSettings ()
 {
 	if (isOpen)
 		settingsView->setVisible (true);
 }
 
-void VampletEditor::hideSettings ()
+void VampletView::hideSettings ()
 {
 	if (isOpen)
 		settingsView->setVisible (false);
 }
 
-void VampletEditor::setSettingsAsDefaut ()
+void VampletView::setSettingsAsDefaut ()
 {
 	// Without a home directory there is no settings file: nothing is stored.
 	SettingsFile::saveAsDefault (pluginWrapper->getHiddenParameter (HiddenParameters::kViewSize));
 }
 
-void VampletEditor::resetDefaultSettings ()
+void VampletView::resetDefaultSettings ()
 {
 	// Back to 100 % at the next tick; the stored size stays in the file but is no longer used.
 	pluginWrapper->setHiddenParameter (HiddenParameters::kViewSize, 0.0);
 	SettingsFile::resetDefault ();
 }
 
-void VampletEditor::openHelpUrl ()
+void VampletView::openHelpUrl ()
 {
 	const std::string resources = getPlatformFactory ().asLinuxFactory ()->getResourcePath ();
 	if (!resources.empty ())

@@ -7,7 +7,7 @@ namespace vamplet {
 
 using namespace VSTGUI;
 
-PushButton::PushButton (const CRect& size, VampletEditor* editor, int tag)
+PushButton::PushButton (const CRect& size, VampletView* editor, int tag)
 : CView (size), tag (tag), editor (editor)
 {
 }

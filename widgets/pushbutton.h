@@ -13,7 +13,7 @@
 
 namespace vamplet {
 
-class VampletEditor;
+class VampletView;
 
 class PushButton : public VSTGUI::CView,
                    public ButtonPictures
@@ -23,7 +23,7 @@ public:
 	using ValueAction = std::function<void (int tag, float value)>;
 	using PressAction = std::function<void ()>;
 
-	PushButton (const VSTGUI::CRect& size, VampletEditor* editor, int tag);
+	PushButton (const VSTGUI::CRect& size, VampletView* editor, int tag);
 
 	CLASS_METHODS (PushButton, CView)
 
@@ -44,7 +44,7 @@ public:
 
 	float getValue () const { return value; }
 	int32_t getTag () const { return tag; }
-	VampletEditor* owningEditor () const { return editor; }
+	VampletView* owningEditor () const { return editor; }
 	VSTGUI::CPoint getMouseDownPoint () const { return mouseDownPoint; }
 
 	bool disabled = false;
@@ -60,7 +60,7 @@ private:
 	bool isPressed = false;
 	VSTGUI::CPoint mouseDownPoint;
 	double threshold = 0.5;
-	VampletEditor* editor;
+	VampletView* editor;
 	ValueAction valueAction;
 	PressAction pressAction;
 	float value = 0.0f;
