@@ -4,11 +4,13 @@
 #include "params/paramtext.h"
 #include "plugin/midiassignfile.h"
 #include "plugin/userfolders.h"
+#include "shell/productinfo.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 namespace vamplet::clapshell {

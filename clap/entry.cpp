@@ -25,9 +25,8 @@ const clap_plugin_factory_t kFactory = {
 
 } // namespace
 
-extern "C" {
-
-CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
+// extern: a const object would otherwise have internal linkage in C++.
+extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
     CLAP_VERSION_INIT,
     [] (const char*) { return true; },
     [] () {},
@@ -35,5 +34,3 @@ CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
 	    return factoryId && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
     },
 };
-
-}

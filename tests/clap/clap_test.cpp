@@ -1,0 +1,284 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// The CLAP build as a CLAP host sees it, through the built Vamplet.clap: what it publishes, the
+// parameter texts beside the VST 3 controller's, a flush outside processing, which thread it
+// calls the host from, no allocation while processing, and refused or clamped bad input.
+#include "host/plugininstance.h"
+#include "host/render/claprenderplugin.h"
+#include "host/utf16.h"
+#include "params/parameters.h"
+#include "params/statechunk.h"
+#include "tests/support/alloc_counter.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <thread>
+
+using namespace vamplet;
+using render::ClapRenderPlugin;
+
+namespace {
+
+std::unique_ptr<ClapRenderPlugin> loadClap ()
+{
+	std::string error;
+	auto plugin = ClapRenderPlugin::load (VAMPLET_CLAP_BUNDLE, &error);
+	EXPECT_TRUE (plugin) << error;
+	return plugin;
+}
+
+// The parameter values the plug-in's saved state holds.
+std::vector<double> savedValues (render::RenderPlugin& plugin)
+{
+	std::vector<char> bytes;
+	EXPECT_TRUE (plugin.saveState (bytes));
+	double values[kNumEngineParams] {};
+	int count = 0;
+	EXPECT_TRUE (parseChunk (bytes.data (), static_cast<int> (bytes.size ()), values, &count));
+	return {values, values + count};
+}
+
+const clap_plugin_params_t* paramsOf (const ClapRenderPlugin& p)
+{
+	return static_cast<const clap_plugin_params_t*> (p.plugin ()->get_extension (p.plugin (), CLAP_EXT_PARAMS));
+}
+
+} // namespace
+
+TEST (Clap, PublishesTheVst3ParametersWithTheirSteps)
+{
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	EXPECT_EQ (clap->name (), "Vamplet");
+	const auto& infos = clap->parameterInfos ();
+	ASSERT_EQ (infos.size (), std::size (kHostParamOrder));
+	for (size_t i = 0; i < infos.size (); ++i)
+	{
+		const clap_param_info_t& info = infos[i];
+		const ParamDesc& d = kParams[kHostParamOrder[i]];
+		SCOPED_TRACE (info.name);
+		EXPECT_EQ (info.id, static_cast<clap_id> (d.id));
+		const bool list = d.kind == ParamKind::List || d.kind == ParamKind::ProgramList;
+		EXPECT_EQ ((info.flags & CLAP_PARAM_IS_STEPPED) != 0, d.steps > 0 || list);
+		EXPECT_EQ ((info.flags & CLAP_PARAM_IS_ENUM) != 0, list);
+		EXPECT_EQ ((info.flags & CLAP_PARAM_IS_BYPASS) != 0, d.isBypass);
+		EXPECT_EQ ((info.flags & CLAP_PARAM_IS_AUTOMATABLE) != 0, d.automatable);
+		EXPECT_EQ (info.min_value, 0.0);
+		EXPECT_EQ (info.max_value, (info.flags & CLAP_PARAM_IS_STEPPED) ? d.steps : 1.0);
+		EXPECT_DOUBLE_EQ (info.default_value, d.startValue * info.max_value);
+	}
+}
+
+TEST (Clap, ParameterTextsMatchTheVst3Controller)
+{
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	std::string error;
+	auto vst3 = host::PluginInstance::load (VAMPLET_VST3_BUNDLE, &error);
+	ASSERT_TRUE (vst3) << error;
+	const clap_plugin_params_t* params = paramsOf (*clap);
+	ASSERT_TRUE (params);
+
+	const double values[] = {0.0, 0.1, 0.199, 0.2, 0.25, 1.0 / 3.0, 0.5, 0.5001, 0.7, 0.9, 0.99, 1.0};
+	const char* texts[] = {"OFF", "ON", "1 bar", "1/16 ", "1/16 BAR", "Default", "-100", "37", "250",
+	                       "0.25", "1e3", "-2", "nan", "abc", "On", ""};
+	for (const clap_param_info_t& info : clap->parameterInfos ())
+	{
+		SCOPED_TRACE (info.name);
+		for (double v : values)
+		{
+			char text[256] {};
+			ASSERT_TRUE (params->value_to_text (clap->plugin (), info.id, v * info.max_value, text, sizeof (text)));
+			EXPECT_EQ (text, vst3->parameterString (info.id, v)) << "value " << v;
+		}
+		for (const char* t : texts)
+		{
+			Steinberg::Vst::String128 wide {};
+			const std::u16string u = host::utf8ToUtf16 (t);
+			std::copy (u.begin (), u.end (), wide);
+			double normalised = -1.0;
+			const bool vst3Took =
+			    vst3->controller ()->getParamValueByString (info.id, wide, normalised) == Steinberg::kResultOk;
+			double clapValue = -1.0;
+			const bool clapTook = params->text_to_value (clap->plugin (), info.id, t, &clapValue);
+			ASSERT_EQ (clapTook, vst3Took) << "text '" << t << "'";
+			if (clapTook)
+			{
+				EXPECT_DOUBLE_EQ (clapValue, normalised * info.max_value) << "text '" << t << "'";
+			}
+		}
+	}
+	// A text that does not fit is cut, never overrun.
+	char small[4];
+	std::memset (small, 'x', sizeof (small));
+	ASSERT_TRUE (params->value_to_text (clap->plugin (), kParamFxId, 1.0, small, sizeof (small)));
+	EXPECT_STREQ (small, "Del");
+}
+
+// A flush outside processing changes what plays and what is saved, before activation and while
+// activated but stopped.
+TEST (Clap, FlushOutsideProcessingChangesTheState)
+{
+	for (bool activated : {false, true})
+	{
+		SCOPED_TRACE (activated ? "activated, stopped" : "not activated");
+		auto clap = loadClap ();
+		ASSERT_TRUE (clap);
+		std::string error;
+		if (activated)
+		{
+			ASSERT_TRUE (clap->setup (48000.0, 256, false, &error)) << error;
+			ASSERT_TRUE (clap->stopProcessing ());
+		}
+		EXPECT_EQ (savedValues (*clap)[kParamLoopSize], kParams[kParamLoopSize].startValue);
+		ASSERT_TRUE (clap->setParameter (kParamLoopSize, 0.6, 0));
+		ASSERT_TRUE (clap->setParameter (kParamDryWet, 0.25, 17));
+		ASSERT_TRUE (clap->flushParameters ());
+		const std::vector<double> values = savedValues (*clap);
+		EXPECT_FLOAT_EQ (values[kParamLoopSize], 0.6f);
+		EXPECT_FLOAT_EQ (values[kParamDryWet], 0.25f);
+		double current = 0.0;
+		ASSERT_TRUE (paramsOf (*clap)->get_value (clap->plugin (), kParamLoopSize, &current));
+		EXPECT_FLOAT_EQ (static_cast<float> (current), 0.6f * 5.0f);
+	}
+}
+
+// Values beyond a parameter's CLAP range are held to it; bad state streams are refused and
+// change nothing.
+TEST (Clap, BadInputIsClampedOrRefused)
+{
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	std::string error;
+	ASSERT_TRUE (clap->setup (44100.0, 128, false, &error)) << error;
+	struct Case
+	{
+		int id;
+		double normalised; // sent as this fraction of the CLAP range, beyond it
+		double stored;
+	};
+	const Case cases[] = {{kParamLoopSize, 7.0, 1.0}, {kParamPitch, -3.0, 0.0}, {kParamDryWet, 1e9, 1.0},
+	                      {kParamFxParam, -0.5, 0.0}, {kParamReverse, 2.0, 1.0}};
+	for (const Case& c : cases)
+		ASSERT_TRUE (clap->setParameter (static_cast<uint32_t> (c.id), c.normalised, 3));
+	ASSERT_TRUE (clap->processBlock (64));
+	const std::vector<double> values = savedValues (*clap);
+	for (const Case& c : cases)
+		EXPECT_EQ (values[static_cast<size_t> (c.id)], c.stored) << "parameter " << c.id;
+
+	std::vector<char> good;
+	ASSERT_TRUE (clap->saveState (good));
+	ASSERT_EQ (good.size (), static_cast<size_t> (kChunkBytes));
+	std::vector<char> wrongVersion = good;
+	wrongVersion[0] = 7;
+	std::vector<char> notANumber = good;
+	const double nan = std::numeric_limits<double>::quiet_NaN ();
+	std::memcpy (notANumber.data () + kChunkHeaderBytes, &nan, sizeof (nan));
+	const std::vector<char> bad[] = {{}, {good.begin (), good.begin () + 7}, {good.begin (), good.end () - 1},
+	                                 wrongVersion, notANumber};
+	for (const std::vector<char>& b : bad)
+	{
+		EXPECT_FALSE (clap->restoreState (b)) << b.size () << " bytes";
+		std::vector<char> after;
+		ASSERT_TRUE (clap->saveState (after));
+		EXPECT_EQ (after, good);
+	}
+}
+
+// The plug-in calls the host's audio-thread functions only from the audio thread and its
+// main-thread functions only from the main thread, and refuses main-thread work asked of it on
+// the audio thread.
+TEST (Clap, CallsTheHostFromTheRightThreads)
+{
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	std::string error;
+	ASSERT_TRUE (clap->setup (44100.0, 256, false, &error)) << error;
+	std::vector<char> state;
+	ASSERT_TRUE (clap->saveState (state));
+
+	bool stateTakenOnAudioThread = true;
+	std::thread audio ([&] {
+		clap->setAudioThread (std::this_thread::get_id ());
+		// The loop switched on and off again: the output's tail changes twice.
+		for (int block = 0; block < 40; ++block)
+		{
+			if (block == 10)
+				clap->setParameter (kParamLoop, 1.0, 5);
+			if (block == 30)
+				clap->setParameter (kParamLoop, 0.0, 100);
+			clap->processBlock (256);
+		}
+		stateTakenOnAudioThread = clap->restoreState (state);
+	});
+	audio.join ();
+	clap->setAudioThread ({});
+	EXPECT_FALSE (stateTakenOnAudioThread);
+	ASSERT_TRUE (clap->restoreState (state)); // asks the host to rescan the values
+
+	int tails = 0, rescans = 0;
+	for (const ClapRenderPlugin::HostCallRecord& r : clap->hostCalls ())
+	{
+		switch (r.call)
+		{
+			case ClapRenderPlugin::HostCall::kTailChanged:
+				++tails;
+				EXPECT_TRUE (r.onAudioThread && !r.onMainThread);
+				break;
+			case ClapRenderPlugin::HostCall::kParamsRescan:
+			case ClapRenderPlugin::HostCall::kParamsClear:
+				++rescans;
+				EXPECT_TRUE (r.onMainThread && !r.onAudioThread);
+				break;
+			case ClapRenderPlugin::HostCall::kParamsRequestFlush:
+				EXPECT_FALSE (r.onAudioThread);
+				break;
+		}
+	}
+	EXPECT_EQ (tails, 2);
+	EXPECT_EQ (rescans, 1);
+}
+
+// A session with parameter changes, notes, a tempo change and a stop: no block allocates, in the
+// plug-in or in the host around it.
+TEST (Clap, ProcessingAllocatesNothing)
+{
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	std::string error;
+	ASSERT_TRUE (clap->setup (44100.0, 512, false, &error)) << error;
+	ASSERT_TRUE (clap->processBlock (512)); // first block outside the count
+
+	render::RenderTransport transport;
+	alloc_counter::Counting counting;
+	for (int block = 0; block < 400; ++block)
+	{
+		if (block == 20)
+			clap->setParameter (kParamLoop, 1.0, 11);
+		if (block % 37 == 5)
+			clap->setParameter (kParamLoopSize, (block % 6) / 5.0, block % 300);
+		if (block == 90)
+			clap->setParameter (kParamFxOn, 1.0, 0);
+		if (block % 50 == 0)
+		{
+			clap->setParameter (kParamFxId, (block / 50 % 8) / 7.0, 7);
+			clap->noteOn (60, 0.8f, 100);
+			clap->noteOff (60, 0.0f, 400);
+		}
+		if (block == 200)
+		{
+			transport.tempo = 97.0;
+			clap->setTransport (transport);
+		}
+		if (block == 300 || block == 320)
+		{
+			transport.playing = block == 320;
+			clap->setTransport (transport);
+		}
+		for (int c = 0; c < clap->inputChannels (); ++c)
+			for (int i = 0; i < 333; ++i)
+				clap->input32 (c)[i] = static_cast<float> ((block * 333 + i) % 1000) / 1000.0f;
+		ASSERT_TRUE (clap->processBlock (block % 3 == 0 ? 333 : 512));
+	}
+	EXPECT_EQ (counting.stop (), 0u);
+}
