@@ -24,8 +24,12 @@ mkdir -p out
 "$build"/host/vamplet-render --bundle "$HOME/.clap/Vamplet.clap" \
   --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
   --output out/vamplet-demo-clap.wav
-# Both files are written the same way (32-bit float WAV), so equal samples make equal files.
-if ! cmp -s out/vamplet-demo.wav out/vamplet-demo-clap.wav; then
+# Both are 32-bit float WAV files whose sample data ends the file; their headers differ only in
+# the time stamp of the peak chunk. The same frame count and the same data bytes: the same samples.
+frames=$(soxi -s out/vamplet-demo.wav 2>/dev/null)
+data_bytes=$((frames * $(soxi -c out/vamplet-demo.wav 2>/dev/null) * 4))
+if [ "$(soxi -s out/vamplet-demo-clap.wav 2>/dev/null)" != "$frames" ] ||
+   ! cmp -s <(tail -c "$data_bytes" out/vamplet-demo.wav) <(tail -c "$data_bytes" out/vamplet-demo-clap.wav); then
   echo "the CLAP render differs from the VST 3 render" >&2
   exit 1
 fi
