@@ -97,6 +97,18 @@ bool clapTimeInfo (const clap_event_transport_t* transport, double sampleRate, H
 	t.ppqPos = t.ppqPosValid ? static_cast<double> (transport->song_pos_beats) / beatFactor : 0.0;
 	t.sampleRate = sampleRate;
 	t.samplesPerBeat = t.tempo == 0.0 ? kDefaultSamplesPerBeat : t.sampleRate * 60.0 / t.tempo;
+	// The beat position is fixed point, 2^-31 beat (a hundred-thousandth of a sample or so): where
+	// it lies within one such step of a whole sample, that sample is the position the host counted.
+	// Taken as it comes, a position a few millionths short of it would name the sample before
+	// (the engine rounds song positions down), one sample off what a host counting in doubles
+	// describes.
+	if (t.ppqPosValid && t.tempoValid && std::isfinite (t.samplesPerBeat) && t.samplesPerBeat > 0.0)
+	{
+		const double samples = t.ppqPos * t.samplesPerBeat;
+		const double whole = std::nearbyint (samples);
+		if (std::fabs (samples - whole) <= t.samplesPerBeat / beatFactor)
+			t.ppqPos = whole / t.samplesPerBeat;
+	}
 	t.cycleStartPos = static_cast<double> (transport->loop_start_beats) / beatFactor;
 	t.cycleEndPos = static_cast<double> (transport->loop_end_beats) / beatFactor;
 
@@ -228,7 +240,7 @@ const void* ClapPlugin::extension (const char* id) const
 // Audio thread
 //------------------------------------------------------------------------
 
-void ClapPlugin::gatherEvents (const clap_input_events_t* in)
+void ClapPlugin::gatherEvents (const clap_input_events_t* in, bool notes)
 {
 	if (!in || !in->size || !in->get)
 		return;
@@ -255,7 +267,7 @@ void ClapPlugin::gatherEvents (const clap_input_events_t* in)
 			case CLAP_EVENT_NOTE_OFF:
 			{
 				const auto* e = reinterpret_cast<const clap_event_note_t*> (h);
-				if (e->port_index != 0 || e->key < 0 || e->key > 127)
+				if (!notes || e->port_index != 0 || e->key < 0 || e->key > 127)
 					break;
 				// The velocity in MIDI steps, worked out in single precision as the VST 3
 				// processor does.
@@ -269,7 +281,7 @@ void ClapPlugin::gatherEvents (const clap_input_events_t* in)
 			case CLAP_EVENT_MIDI:
 			{
 				const auto* e = reinterpret_cast<const clap_event_midi_t*> (h);
-				if (e->port_index != 0)
+				if (!notes || e->port_index != 0)
 					break;
 				const uint8_t status = e->data[0] & 0xF0;
 				const int32_t key = e->data[1] & 0x7F;
@@ -295,7 +307,7 @@ clap_process_status ClapPlugin::process (const clap_process_t* p)
 	const bool haveTime = clapTimeInfo (p->transport, sampleRate, blockStartTime);
 	const auto frames = static_cast<int32_t> (std::min<uint32_t> (p->frames_count, INT32_MAX));
 	renderer.beginBlock (haveTime ? &blockStartTime : nullptr, frames);
-	gatherEvents (p->in_events);
+	gatherEvents (p->in_events, true);
 
 	AudioBlock block;
 	block.numSamples = frames;
@@ -356,9 +368,10 @@ bool ClapPlugin::currentValue (clap_id id, double* value)
 void ClapPlugin::flush (const clap_input_events_t* in)
 {
 	// Outside processing the parameter events make a block of no samples: the engine takes them
-	// as it would at a block's start (before activation, directly).
+	// as it would at a block's start (before activation, directly). Notes are for blocks that
+	// play.
 	renderer.beginBlock (nullptr, 0);
-	gatherEvents (in);
+	gatherEvents (in, false);
 	renderer.render (AudioBlock {});
 	looping.store (switchOn (renderer.engine ().getParameter (kParamLoop)), std::memory_order_relaxed);
 }

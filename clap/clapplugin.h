@@ -45,7 +45,8 @@ private:
 	clap_process_status process (const clap_process_t* process);
 	const void* extension (const char* id) const;
 
-	void gatherEvents (const clap_input_events_t* in);
+	// The block's parameter events, and its notes unless `notes` is false.
+	void gatherEvents (const clap_input_events_t* in, bool notes);
 	void reportTail ();
 	bool currentValue (clap_id id, double* value);
 	void flush (const clap_input_events_t* in);

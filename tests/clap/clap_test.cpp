@@ -282,3 +282,123 @@ TEST (Clap, ProcessingAllocatesNothing)
 	}
 	EXPECT_EQ (counting.stop (), 0u);
 }
+
+// The mono configuration plays what the VST 3 bundle plays on a mono bus pair.
+TEST (Clap, MonoConfigurationSoundsLikeTheVst3MonoBuses)
+{
+	constexpr int kBlock = 300, kBlocks = 200;
+	std::string error;
+	auto vst3 = host::PluginInstance::load (VAMPLET_VST3_BUNDLE, &error);
+	ASSERT_TRUE (vst3) << error;
+	vst3->requestArrangements ({Steinberg::Vst::SpeakerArr::kMono}, {Steinberg::Vst::SpeakerArr::kMono});
+	ASSERT_TRUE (vst3->setup (44100.0, kBlock, false, &error)) << error;
+	ASSERT_TRUE (vst3->busArrangementAccepted ());
+
+	auto clap = loadClap ();
+	ASSERT_TRUE (clap);
+	const auto* configs = static_cast<const clap_plugin_audio_ports_config_t*> (
+	    clap->plugin ()->get_extension (clap->plugin (), CLAP_EXT_AUDIO_PORTS_CONFIG));
+	ASSERT_TRUE (configs);
+	clap_audio_ports_config_t mono {};
+	ASSERT_TRUE (configs->get (clap->plugin (), 1, &mono));
+	EXPECT_EQ (mono.main_input_channel_count, 1u);
+	ASSERT_TRUE (configs->select (clap->plugin (), mono.id));
+	ASSERT_TRUE (clap->setup (44100.0, kBlock, false, &error)) << error;
+	ASSERT_EQ (clap->inputChannels (), 1);
+	ASSERT_EQ (clap->outputChannels (), 1);
+	EXPECT_FALSE (configs->select (clap->plugin (), 0)) << "chosen while active";
+
+	size_t differing = 0, looped = 0;
+	for (int block = 0; block < kBlocks; ++block)
+	{
+		if (block == 50)
+		{
+			// A sixteenth loop, on from the next sixteenth.
+			vst3->setParameter (kParamLoopSize, 0.9, 123);
+			clap->setParameter (kParamLoopSize, 0.9, 123);
+			vst3->setParameter (kParamLoop, 1.0, 123);
+			clap->setParameter (kParamLoop, 1.0, 123);
+		}
+		for (int i = 0; i < kBlock; ++i)
+			vst3->input32 (0, 0)[i] = clap->input32 (0)[i] = static_cast<float> ((block * kBlock + i) % 5000) / 5000.0f;
+		ASSERT_TRUE (vst3->processBlock (kBlock));
+		ASSERT_TRUE (clap->processBlock (kBlock));
+		for (int i = 0; i < kBlock; ++i)
+		{
+			differing += vst3->output32 (0, 0)[i] != clap->output32 (0)[i];
+			looped += clap->output32 (0)[i] != clap->input32 (0)[i];
+		}
+	}
+	EXPECT_EQ (differing, 0u);
+	EXPECT_GT (looped, 10000u) << "the loop never played";
+}
+
+// The CLAP transport gives the song position in fixed point (2^-31 beat and second); a tempo
+// change or a restart lands wherever the host was, and the engine must see the same sample as
+// under the VST 3 bundle's double-precision position, at every phase of the new beat.
+TEST (Clap, TempoChangesAndRestartsMatchTheVst3AtEveryPhase)
+{
+	struct Case
+	{
+		double tempo;
+		long at; // the tempo change, and the restart 6001 samples after it
+	};
+	// Seven successive samples cover every phase of a 140 BPM beat against the 120 BPM one (six
+	// beats of one are seven of the other); at 20013 and 20020 the fixed-point position lies a few
+	// millionths of a sample before the whole sample the double-precision one names.
+	std::vector<Case> cases = {{140.0, 20013}, {140.0, 20020}};
+	for (double tempo : {140.0, 97.0})
+		for (long k = 0; k < 7; ++k)
+			cases.push_back ({tempo, 30000 + k});
+
+	auto play = [] (render::RenderPlugin& plugin, const Case& c, std::vector<float>& out) {
+		std::string error;
+		ASSERT_TRUE (plugin.setup (44100.0, 512, false, &error)) << error;
+		render::RenderTransport transport;
+		plugin.setTransport (transport);
+		const long stop = c.at + 4000, start = c.at + 6001, length = c.at + 30000;
+		out.clear ();
+		for (long pos = 0; pos < length;)
+		{
+			// Blocks of 256, cut so that a block starts at each transport move.
+			long n = std::min<long> (256, length - pos);
+			for (long move : {c.at, stop, start})
+				if (pos < move && pos + n > move)
+					n = move - pos;
+			if (pos == c.at || pos == stop || pos == start)
+			{
+				transport.tempo = pos == c.at ? c.tempo : transport.tempo;
+				transport.playing = pos != stop;
+				plugin.setTransport (transport);
+			}
+			if (pos <= 10007 && pos + n > 10007)
+			{
+				ASSERT_TRUE (plugin.setParameter (kParamLoopSize, 0.5, static_cast<int> (10007 - pos)));
+				ASSERT_TRUE (plugin.setParameter (kParamLoop, 1.0, static_cast<int> (10007 - pos)));
+			}
+			for (int ch = 0; ch < plugin.inputChannels (); ++ch)
+				for (long i = 0; i < n; ++i)
+					plugin.input32 (ch)[i] = static_cast<float> ((pos + i) % 7919) / 7919.0f;
+			ASSERT_TRUE (plugin.processBlock (static_cast<int> (n)));
+			out.insert (out.end (), plugin.output32 (0), plugin.output32 (0) + n);
+			pos += n;
+		}
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (testing::Message () << c.tempo << " BPM from sample " << c.at);
+		std::string error;
+		auto vst3 = render::loadRenderPlugin (VAMPLET_VST3_BUNDLE, {}, &error);
+		auto clap = render::loadRenderPlugin (VAMPLET_CLAP_BUNDLE, {}, &error);
+		ASSERT_TRUE (vst3 && clap) << error;
+		std::vector<float> expected, got;
+		play (*vst3, c, expected);
+		play (*clap, c, got);
+		ASSERT_EQ (got.size (), expected.size ());
+		size_t first = got.size ();
+		for (size_t i = 0; i < got.size () && first == got.size (); ++i)
+			if (got[i] != expected[i])
+				first = i;
+		EXPECT_EQ (first, got.size ()) << "first difference at sample " << first;
+	}
+}
