@@ -3,6 +3,7 @@
 // parameter texts beside the VST 3 controller's, a flush outside processing, which thread it
 // calls the host from, no allocation while processing, and refused or clamped bad input.
 #include "host/plugininstance.h"
+#include "clap/clapplugin.h"
 #include "host/render/claprenderplugin.h"
 #include "host/utf16.h"
 #include "params/parameters.h"
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <thread>
 
@@ -401,4 +403,56 @@ TEST (Clap, TempoChangesAndRestartsMatchTheVst3AtEveryPhase)
 				first = i;
 		EXPECT_EQ (first, got.size ()) << "first difference at sample " << first;
 	}
+}
+
+// The engine's view of a CLAP transport, for the fields a host may leave out.
+TEST (Clap, TransportMapsToTheEnginesHostTime)
+{
+	auto fixedBeats = [] (double beats) { return static_cast<clap_beattime> (std::llround (beats * CLAP_BEATTIME_FACTOR)); };
+	auto fixedSeconds = [] (double s) { return static_cast<clap_sectime> (std::llround (s * CLAP_SECTIME_FACTOR)); };
+	constexpr uint32_t kAll = CLAP_TRANSPORT_HAS_TEMPO | CLAP_TRANSPORT_HAS_BEATS_TIMELINE |
+	                          CLAP_TRANSPORT_HAS_SECONDS_TIMELINE | CLAP_TRANSPORT_HAS_TIME_SIGNATURE |
+	                          CLAP_TRANSPORT_IS_PLAYING;
+	struct Case
+	{
+		const char* what;
+		uint32_t flags;
+		double beats, seconds;
+		// expected
+		double tempo, ppq;
+		int64_t samplePos;
+		double numerator;
+	};
+	// 48 kHz, 90 BPM in 7/8 (a beat is 32000 samples); the seconds timeline says 1.5 s, the beats 2.25.
+	const Case cases[] = {
+	    {"everything", kAll, 2.25, 1.5, 90.0, 2.25, 72000, 7.0},
+	    {"no seconds: from the beats", kAll & ~CLAP_TRANSPORT_HAS_SECONDS_TIMELINE, 2.25, 0.0, 90.0, 2.25, 72000, 7.0},
+	    {"no tempo", kAll & ~CLAP_TRANSPORT_HAS_TEMPO, 2.25, 1.5, kDefaultTempo, 2.25, 72000, 7.0},
+	    {"no time signature", kAll & ~CLAP_TRANSPORT_HAS_TIME_SIGNATURE, 2.25, 1.5, 90.0, 2.25, 72000, 4.0},
+	    {"no beats", kAll & ~CLAP_TRANSPORT_HAS_BEATS_TIMELINE, 2.25, 1.5, 90.0, 0.0, 72000, 7.0},
+	    // A 2^-31 beat short of sample 72001: the host's sample.
+	    {"beats a step short of a sample", kAll, 72001.0 / 32000.0 - 0.7 / CLAP_BEATTIME_FACTOR, 72001.0 / 48000.0,
+	     90.0, 72001.0 / 32000.0, 72001, 7.0},
+	};
+	for (const Case& c : cases)
+	{
+		SCOPED_TRACE (c.what);
+		clap_event_transport_t tr {};
+		tr.flags = c.flags;
+		tr.song_pos_beats = fixedBeats (c.beats);
+		tr.song_pos_seconds = fixedSeconds (c.seconds);
+		tr.tempo = 90.0;
+		tr.tsig_num = 7;
+		tr.tsig_denom = 8;
+		HostTimeInfo t;
+		ASSERT_TRUE (clapshell::clapTimeInfo (&tr, 48000.0, t));
+		EXPECT_TRUE (t.playing);
+		EXPECT_EQ (t.tempo, c.tempo);
+		EXPECT_DOUBLE_EQ (t.ppqPos, c.ppq);
+		EXPECT_EQ (t.samplePos, c.samplePos);
+		EXPECT_EQ (t.timeSigNumerator, c.numerator);
+		EXPECT_EQ (t.sampleRate, 48000.0);
+	}
+	HostTimeInfo none;
+	EXPECT_FALSE (clapshell::clapTimeInfo (nullptr, 48000.0, none));
 }
