@@ -593,7 +593,8 @@ bool ClapRenderPlugin::restoreState (const std::vector<char>& in)
 	stream.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t {
 		auto& r = *static_cast<Reader*> (s->ctx);
 		const size_t n = std::min<size_t> ({static_cast<size_t> (size), r.bytes->size () - r.at, 50});
-		std::memcpy (buffer, r.bytes->data () + r.at, n);
+		if (n > 0) // an empty vector's data may be null
+			std::memcpy (buffer, r.bytes->data () + r.at, n);
 		r.at += n;
 		return static_cast<int64_t> (n);
 	};
