@@ -7,6 +7,7 @@
 
 #include "plugin/editorconnection.h"
 #include "params/parameters.h"
+#include "params/paramtext.h"
 #include "params/statechunk.h"
 #include "plugin/settingsfile.h"
 #include "vst3/streamread.h"
@@ -55,15 +56,6 @@ std::u16string title (const ParamDesc& desc)
 const TChar* tchar (const std::u16string& s)
 {
 	return reinterpret_cast<const TChar*> (s.c_str ());
-}
-
-// A value from the host made safe for the parameter objects' lookups: not a number becomes the
-// parameter's default, anything else is held to [0, 1].
-ParamValue usable (ParamID id, ParamValue v)
-{
-	if (std::isnan (v))
-		return id < static_cast<ParamID> (kNumEngineParams) ? kParams[id].defaultValue : 0.0;
-	return std::clamp (v, 0.0, 1.0);
 }
 
 } // namespace
@@ -282,26 +274,9 @@ tresult PLUGIN_API VampletController::getParamStringByValue (ParamID id, ParamVa
 	if (!string)
 		return kInvalidArgument;
 	std::string text;
-	const ParamDesc* d = id < static_cast<ParamID> (kNumEngineParams) ? &kParams[id] : nullptr;
-	if (d && d->display)
-	{
-		// A display table (loop size, effect): off the table the display is empty, as for values
-		// the host never sends.
-		const int k = displayRow (std::isnan (v) ? usable (id, v) : v, d->displayScale, d->numDisplay);
-		text = k >= 0 ? d->display[k] : "";
-	}
-	else if (d && d->kind == ParamKind::Range)
-	{
-		if (!getParameterObject (id))
-			return kResultFalse;
-		const int plain = static_cast<int> (d->minPlain + (d->maxPlain - d->minPlain) * usable (id, v));
-		text = std::to_string (plain);
-	}
-	else
-	{
-		// The list parameters look their entry up by index: never hand them one outside.
-		return EditControllerEx1::getParamStringByValue (id, usable (id, v), string);
-	}
+	if (id >= static_cast<ParamID> (kNumEngineParams) || !getParameterObject (id) ||
+	    !paramValueText (static_cast<int> (id), v, text))
+		return kResultFalse;
 	StringConvert::convert (text, string, 128);
 	return kResultOk;
 }
@@ -311,34 +286,35 @@ tresult PLUGIN_API VampletController::getParamValueByString (ParamID id, TChar* 
 {
 	if (!string)
 		return kInvalidArgument;
-	// The SDK's parsers take "nan", "inf" and plain numbers beyond the range as they come, and
-	// its number scanner throws on text that is not valid UTF-16 (an unpaired surrogate): no
-	// exception may reach the host.
-	ParamValue v = 0.0;
-	tresult result = kResultFalse;
+	if (id >= static_cast<ParamID> (kNumEngineParams) || !getParameterObject (id))
+		return kResultFalse;
+	// The SDK's UTF-16 converter throws on text that is not valid UTF-16 (an unpaired
+	// surrogate): no exception may reach the host.
+	std::string text;
 	try
 	{
-		result = EditControllerEx1::getParamValueByString (id, string, v);
+		text = StringConvert::convert (string);
 	}
 	catch (...)
 	{
 		return kResultFalse;
 	}
-	if (result != kResultOk || !std::isfinite (v))
+	ParamValue v = 0.0;
+	if (!paramTextValue (static_cast<int> (id), text.c_str (), v))
 		return kResultFalse;
-	valueNormalized = std::clamp (v, 0.0, 1.0);
+	valueNormalized = v;
 	return kResultOk;
 }
 
 ParamValue PLUGIN_API VampletController::normalizedParamToPlain (ParamID id, ParamValue value)
 {
-	return EditControllerEx1::normalizedParamToPlain (id, usable (id, value));
+	return EditControllerEx1::normalizedParamToPlain (id, usableValue (static_cast<int> (id), value));
 }
 
 ParamValue PLUGIN_API VampletController::plainParamToNormalized (ParamID id, ParamValue plain)
 {
 	const ParamValue v = EditControllerEx1::plainParamToNormalized (id, plain);
-	return usable (id, v);
+	return usableValue (static_cast<int> (id), v);
 }
 
 tresult PLUGIN_API VampletController::setParamNormalized (ParamID id, ParamValue value)

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "pluginterfaces/base/funknown.h"
+#include "shell/productinfo.h"
 #include <cstdint>
 
 namespace vamplet {
@@ -22,13 +23,7 @@ constexpr uint32_t kSharedWord4 = fourCC ("tFx1");
 static const Steinberg::FUID kProcessorUID (fourCC ("VprP"), kSharedWord2, kSharedWord3, kSharedWord4);
 static const Steinberg::FUID kControllerUID (fourCC ("VprC"), kSharedWord2, kSharedWord3, kSharedWord4);
 
-constexpr const char* kVendor = "Tonegrove";
-constexpr const char* kVendorUrl = "https://www.tonegrove.net";
-constexpr const char* kVendorEmail = "mailto:support@tonegrove.net";
-constexpr const char* kProcessorName = "Vamplet";
 constexpr const char* kControllerName = "VampletController";
-// The project's version (CMakeLists.txt).
-constexpr const char* kVersion = VAMPLET_VERSION;
 // The SDK version the classes declare.
 constexpr const char* kSdkVersion = "VST 3.7.3";
 

@@ -1,23 +1,38 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: GPL-3.0-or-later
-# Installs what is missing, builds, installs Vamplet.vst3 into ~/.vst3, then renders a
+# Installs what is missing, builds, installs Vamplet.vst3 into ~/.vst3 and Vamplet.clap into
+# ~/.clap, then renders a
 # generated beat through the installed bundle with a timeline that switches the loop on and
 # off at several sizes, reverses and pitches it. Writes out/vamplet-demo.wav and a
 # spectrogram of its lowest kilohertz, out/vamplet-demo.png, where the loops are seen as
 # repeating bass notes; then opens the plug-in's window in our host and writes its picture,
-# out/vamplet-window.png (on a private X server when there is no display).
+# out/vamplet-window.png (on a private X server when there is no display). The same render
+# through the installed CLAP build, out/vamplet-demo-clap.wav, must equal the VST 3 one sample
+# for sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build=${BUILD_DIR:-build}
-ninja -C "$build" install-vst3 >/dev/null
+ninja -C "$build" install-vst3 install-clap >/dev/null
 "$build"/host/vamplet-host info "$HOME/.vst3/Vamplet.vst3" | head -n 12
 
 mkdir -p out
 "$build"/host/vamplet-render --bundle "$HOME/.vst3/Vamplet.vst3" \
   --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
   --output out/vamplet-demo.wav
+"$build"/host/vamplet-render --bundle "$HOME/.clap/Vamplet.clap" \
+  --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
+  --output out/vamplet-demo-clap.wav
+# Both are 32-bit float WAV files whose sample data ends the file; their headers differ only in
+# the time stamp of the peak chunk. The same frame count and the same data bytes: the same samples.
+frames=$(soxi -s out/vamplet-demo.wav 2>/dev/null)
+data_bytes=$((frames * $(soxi -c out/vamplet-demo.wav 2>/dev/null) * 4))
+if [ "$(soxi -s out/vamplet-demo-clap.wav 2>/dev/null)" != "$frames" ] ||
+   ! cmp -s <(tail -c "$data_bytes" out/vamplet-demo.wav) <(tail -c "$data_bytes" out/vamplet-demo-clap.wav); then
+  echo "the CLAP render differs from the VST 3 render" >&2
+  exit 1
+fi
 # The lowest kilohertz shows the bass notes, which change every eighth: a loop is seen as the
 # same notes repeating (bars 3-6 and 9-10, 4-12 s and 16-20 s).
 sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 70 \
@@ -26,4 +41,4 @@ sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 
 # The window as a host shows it, drawn by the installed bundle.
 tests/widgets/with_display.sh "$build"/host/vamplet-host gui "$HOME/.vst3/Vamplet.vst3" \
   --screenshot out/vamplet-window.png >/dev/null
-echo "wrote out/vamplet-demo.wav, out/vamplet-demo.png and out/vamplet-window.png"
+echo "wrote out/vamplet-demo.wav (and out/vamplet-demo-clap.wav, the same samples through the CLAP build), out/vamplet-demo.png and out/vamplet-window.png"

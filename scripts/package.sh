@@ -19,7 +19,7 @@ cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX=
   -DCMAKE_CXX_FLAGS="$(dpkg-buildflags --get CXXFLAGS) $cppflags" \
   -DCMAKE_MODULE_LINKER_FLAGS="$ldflags" -DCMAKE_SHARED_LINKER_FLAGS="$ldflags" \
   -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
-ninja -C "$dir" -j"${JOBS:-2}" vamplet_bundle vamplet_changelog
+ninja -C "$dir" -j"${JOBS:-2}" vamplet_bundle VampletClap vamplet_changelog
 rm -f "$dir"/vamplet_*.deb
 (cd "$dir" && cpack -G DEB >/dev/null)
 ls "$dir"/vamplet_*_amd64.deb

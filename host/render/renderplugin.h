@@ -66,5 +66,6 @@ std::unique_ptr<RenderPlugin> loadRenderPlugin (const std::string& path, const s
 // Each format's loader.
 std::unique_ptr<RenderPlugin> loadVst3RenderPlugin (const std::string& path, const std::string& className,
                                                     std::string* error);
+std::unique_ptr<RenderPlugin> loadClapRenderPlugin (const std::string& path, std::string* error);
 
 } // namespace vamplet::render

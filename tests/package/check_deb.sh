@@ -4,7 +4,7 @@
 # error and no warning it does not answer; unpacked into a temporary root, the package holds the
 # bundle, its licences and its documentation where Linux hosts and users look; our host loads the
 # bundle found there, and a render through it is sample for sample the render through the build
-# tree's bundle.
+# tree's bundle; the packaged CLAP build (/usr/lib/clap) renders the same samples.
 #   check_deb.sh PACKAGE.deb BUILD_DIR
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -20,6 +20,8 @@ dpkg-deb -x "$deb" "$root"
 bundle=$root/usr/lib/vst3/Vamplet.vst3
 [ -f "$bundle/Contents/x86_64-linux/Vamplet.so" ] || fail "no module under /usr/lib/vst3"
 [ -s "$bundle/Contents/Resources/Licences/GPL-3.0.txt" ] || fail "the bundle lacks its licences"
+clap=$root/usr/lib/clap/Vamplet.clap
+[ -f "$clap" ] || fail "no Vamplet.clap under /usr/lib/clap"
 for f in copyright changelog.gz manual.html; do
   [ -s "$root/usr/share/doc/vamplet/$f" ] || fail "no $f under /usr/share/doc/vamplet"
 done
@@ -37,6 +39,9 @@ render "$build/Vamplet.vst3" "$root/built.wav"
 # The samples, not the files: the WAV header's peak chunk carries the time it was written.
 cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/built.wav" -t f32 -) ||
   fail "the packaged bundle renders otherwise than the build's"
+render "$clap" "$root/packaged-clap.wav"
+cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/packaged-clap.wav" -t f32 -) ||
+  fail "the packaged CLAP build renders otherwise than the packaged bundle"
 peak=$(sox "$root/packaged.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.1) }' || fail "the packaged bundle renders silence (peak $peak)"
 echo "check_deb: passed ($(basename "$deb"))"
