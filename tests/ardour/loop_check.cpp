@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// The loop in a real Ardour session, the part that knows what must be heard:
+// The loop in a real Ardour session, and what must be heard there:
 //
 //   loop_check input DIR    writes DIR/ramp-L.wav and DIR/ramp-R.wav, the two channels of the
 //                           region the session plays, and DIR/plan.txt: the tempo, the length and
@@ -181,9 +181,10 @@ int check (const std::string& path)
 	sf_close (f);
 	if (info.channels != 2 || info.samplerate != kRate || info.frames != kLength)
 	{
-		std::printf ("FAIL: %s has %lld frames of %d channels at %d Hz, not %lld stereo frames at %d Hz\n",
-		             path.c_str (), static_cast<long long> (info.frames), info.channels, info.samplerate,
-		             static_cast<long long> (kLength), kRate);
+		std::printf (
+		    "FAIL: %s has %lld frames of %d channels at %d Hz, not %lld stereo frames at %d Hz\n",
+		    path.c_str (), static_cast<long long> (info.frames), info.channels, info.samplerate,
+		    static_cast<long long> (kLength), kRate);
 		return 1;
 	}
 
@@ -214,8 +215,9 @@ int check (const std::string& path)
 				std::printf (", expected input sample %lld\n", static_cast<long long> (want));
 			}
 		}
-		std::printf ("%s %s: beats %g to %g, %lld samples checked, %lld wrong\n", wrong ? "FAIL" : "ok  ",
-		             s.what, s.from, s.to, static_cast<long long> (checked), static_cast<long long> (wrong));
+		std::printf ("%s %s: beats %g to %g, %lld samples checked, %lld wrong\n",
+		             wrong ? "FAIL" : "ok  ", s.what, s.from, s.to, static_cast<long long> (checked),
+		             static_cast<long long> (wrong));
 		if (wrong)
 			++failed;
 	}

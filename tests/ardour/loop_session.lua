@@ -8,17 +8,17 @@
 --
 -- WORKDIR holds plan.txt and the region's two mono files, ramp-L.wav and ramp-R.wav (written by
 -- loop_check). The session is WORKDIR/loop/loop.ardour: the plan's tempo in 4/4, one stereo
--- track whose region covers the session range, Vamplet after the track's trim and, for "build",
--- the plan's automation points on Vamplet's parameters, played back. "export" writes the session
--- range as 32-bit float WAV to WORKDIR/export/loop.wav.
+-- track whose region covers the session range, Vamplet before the track's fader and, for
+-- "build", the plan's automation points on Vamplet's parameters, played back. "export" writes
+-- the session range as 32-bit float WAV to WORKDIR/export/loop.wav.
 --
 -- Ardour's Lua session interface cannot import audio: the region goes in the way an import
 -- leaves it, as the two files in the session's audio folder, their sources, a whole-file region
 -- and its copy in the track's playlist, written into the saved session file.
 --
--- Each step is a process of its own: closing one session and loading another in the same
--- interpreter, or collecting Lua's garbage while session objects are about, crashes Ardour 7.3
--- now and then (heap corruption in its teardown, with or without Vamplet in the session).
+-- Each step is a process of its own: in one interpreter, closing a session and loading another,
+-- or collecting Lua's garbage while session objects are about, crashes Ardour 7.3 more often
+-- still than its tools crash anyway (see ardour_common.sh), with or without Vamplet in the session.
 
 local workdir, mode = arg[1], arg[2]
 if not workdir or not (mode == "build" or mode == "plain" or mode == "export") then
@@ -134,8 +134,9 @@ local function addRegion ()
 		return '<Region name="' .. regionname .. '" muted="0" opaque="1" locked="0" video-locked="0"'
 			.. ' automatic="0" whole-file="' .. wholefile .. '" import="1" external="0" sync-marked="0"'
 			.. ' left-of-split="0" right-of-split="0" hidden="0" position-locked="0" valid-transients="0"'
-			.. ' start="a0" length="' .. ticks .. '@a0" position="a0" sync-position="a0" ancestral-start="a0"'
-			.. ' ancestral-length="a0@a0" stretch="1" shift="1" layering-index="0" tags="" contents="0"'
+			.. ' start="a0" length="' .. ticks .. '@a0" position="a0" sync-position="a0"'
+			.. ' ancestral-start="a0" ancestral-length="a0@a0" stretch="1" shift="1" layering-index="0"'
+			.. ' tags="" contents="0"'
 			.. ' envelope-active="0" default-fade-in="0" default-fade-out="0" fade-in-active="0"'
 			.. ' fade-out-active="0" scale-amplitude="1" id="' .. id .. '" type="audio"'
 			.. ' first-edit="nothing" source-0="' .. L .. '" source-1="' .. R .. '" master-source-0="' .. L
