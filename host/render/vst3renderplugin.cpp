@@ -86,7 +86,9 @@ std::unique_ptr<RenderPlugin> loadRenderPlugin (const std::string& path, const s
 	std::string bare = path;
 	while (bare.size () > 1 && bare.back () == '/')
 		bare.pop_back ();
-	if (endsWith (bare, ".clap") || endsWith (bare, ".lv2"))
+	if (endsWith (bare, ".lv2"))
+		return loadLv2RenderPlugin (bare, className, error);
+	if (endsWith (bare, ".clap"))
 	{
 		if (error)
 			*error = "cannot load '" + path + "': this build has no loader for its format";

@@ -23,6 +23,7 @@ struct Format
 // Every format this build makes; the VST 3 bundle is the reference the others are held to.
 const Format kFormats[] = {
     {"VST 3", VAMPLET_VST3_BUNDLE},
+    {"LV2", VAMPLET_LV2_BUNDLE},
 };
 
 std::unique_ptr<render::RenderPlugin> load (const Format& f)
