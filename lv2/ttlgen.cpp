@@ -138,6 +138,9 @@ std::string pluginTurtle (int minor, int micro)
 	  << "\t\tatom:bufferType atom:Sequence ;\n"
 	  << "\t\tatom:supports midi:MidiEvent , time:Position ;\n"
 	  << "\t\tlv2:designation lv2:control ;\n"
+	  // Without it the plug-in runs on its ports alone (no notes, no transport), as in a host
+	  // that only processes files.
+	  << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
 	  << "\t\tlv2:index " << kPortControl << " ;\n"
 	  << "\t\tlv2:symbol \"control\" ;\n"
 	  << "\t\tlv2:name \"Control\" ;\n";

@@ -12,6 +12,7 @@
 #include "engine/midiassign.h"
 #include "lv2/atomreader.h"
 #include "lv2/ports.h"
+#include "lv2/transport.h"
 #include "plugin/midiassignfile.h"
 #include "shell/blockrenderer.h"
 
@@ -100,7 +101,7 @@ public:
 					renderPiece (frame);
 				}
 				pieceStart = frame;
-				takePosition (e.position);
+				transport.take (e.position, sampleRate);
 				return;
 			}
 			beginPiece (n);
@@ -136,62 +137,12 @@ public:
 	}
 
 private:
-	// The transport a position describes, over what the plug-in knew: a host may send only the
-	// fields that changed. LV2 counts beats in the time signature's beat unit and the tempo in
-	// those beats per minute; the engine counts quarter notes, as VST 3 hosts do.
-	void takePosition (const TransportPosition& p)
-	{
-		HostTimeInfo& t = time;
-		t.timeInfoValid = true;
-		t.sampleRate = sampleRate;
-		if (p.hasSpeed)
-			t.playing = p.speed > 0.0;
-		if (p.hasFrame)
-			t.samplePos = p.frame;
-		if (p.hasBeatUnit)
-			beatUnit = p.beatUnit;
-		if (p.hasBeatsPerBar)
-			beatsPerBar = p.beatsPerBar;
-		t.timeSigNumerator = beatsPerBar;
-		t.timeSigDenominator = beatUnit;
-		const double quartersPerBeat = 4.0 / beatUnit;
-		if (p.hasBeatsPerMinute)
-		{
-			t.tempoValid = true;
-			t.tempo = p.beatsPerMinute * 4.0 / beatUnit;
-			t.samplesPerBeat = t.tempo == 0.0 ? kDefaultSamplesPerBeat : t.sampleRate * 60.0 / t.tempo;
-		}
-		// The song position: time:beat when the host gives it, else the bar and the beat in it.
-		if (p.hasBeat)
-		{
-			t.ppqPosValid = true;
-			t.ppqPos = p.beat * 4.0 / beatUnit;
-		}
-		else if (p.hasBar && p.hasBarBeat)
-		{
-			t.ppqPosValid = true;
-			t.ppqPos = (static_cast<double> (p.bar) * beatsPerBar + p.barBeat) * quartersPerBeat;
-		}
-		haveTime = true;
-	}
-
-	// Where the transport stands `samples` later, as the renderer moves it within a block.
-	void advanceTime (int32_t samples)
-	{
-		if (!haveTime || !time.playing || samples <= 0)
-			return;
-		time.samplePos += samples;
-		if (time.ppqPosValid && time.tempoValid && std::isfinite (time.tempo) && time.tempo > 0.0 &&
-		    sampleRate > 0.0)
-			time.ppqPos += samples * time.tempo / (60.0 * sampleRate);
-	}
-
 	void beginPiece (int32_t runSamples)
 	{
 		if (begun)
 			return;
 		begun = true;
-		renderer.beginBlock (haveTime ? &time : nullptr, runSamples - pieceStart);
+		renderer.beginBlock (transport.time (), runSamples - pieceStart);
 		if (!portsRead)
 		{
 			portsRead = true;
@@ -225,7 +176,7 @@ private:
 		block.outChannels = 2;
 		block.out = reinterpret_cast<void* const*> (outPiece);
 		renderer.render (block);
-		advanceTime (block.numSamples);
+		transport.advance (block.numSamples);
 		begun = false;
 	}
 
@@ -242,10 +193,7 @@ private:
 	// The port values last handed to the engine; a port applies when it differs.
 	float applied[kNumControlPorts];
 
-	HostTimeInfo time;
-	bool haveTime = false;
-	double beatUnit = 4.0;
-	double beatsPerBar = 4.0;
+	Transport transport;
 
 	// The piece of the current run being gathered.
 	int32_t pieceStart = 0;
@@ -278,11 +226,24 @@ int32_t hostMaxBlock (const LV2_Feature* const* features, const LV2_URID_Map& ma
 	return kFallbackMaxBlock;
 }
 
+// Programs that only run a plug-in over a file (lilv's lv2apply) hand over no features at all,
+// not even the URID map the Turtle requires. Such a host sends no atoms and keeps no state, so
+// the plug-in numbers the URIs it asks for itself (FNV-1a of the text; nothing is compared with a
+// host's numbers) and plays on its control ports alone.
+LV2_URID ownUrid (LV2_URID_Map_Handle, const char* uri)
+{
+	uint32_t h = 2166136261u;
+	for (const char* c = uri; c && *c; ++c)
+		h = (h ^ static_cast<uint8_t> (*c)) * 16777619u;
+	return h ? h : 1;
+}
+
 LV2_Handle instantiate (const LV2_Descriptor*, double rate, const char*, const LV2_Feature* const* features)
 {
+	static const LV2_URID_Map ownMap {nullptr, ownUrid};
 	const auto* map = feature<LV2_URID_Map> (features, LV2_URID__map);
 	if (!map || !map->map)
-		return nullptr;
+		map = &ownMap;
 	return new (std::nothrow) Plugin (rate, *map, hostMaxBlock (features, *map));
 }
 
