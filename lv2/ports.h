@@ -16,6 +16,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace vamplet::lv2 {
@@ -111,15 +112,19 @@ static_assert (kNumControlPorts == countOf (kHostParamOrder) - 1, "every publish
 static_assert (controlPort (portOfParam (kParamBypass)).kind == PortKind::Enabled, "the bypass is lv2:enabled");
 static_assert (controlPort (portOfParam (kParamBypass)).defaultValue == 1.0, "a fresh plug-in is enabled");
 
-// The name a host shows: the parameter's title as the VST 3 controller publishes it.
+// The parameter's title as the VST 3 controller publishes it.
+inline std::string parameterTitle (int paramId)
+{
+	char text[128];
+	std::snprintf (text, sizeof (text), kParams[paramId].title, kLoopNumber);
+	return text;
+}
+
+// The name a host shows: the parameter's title; the bypass port says what its value means.
 inline std::string portName (int k)
 {
-	const ParamDesc& d = kParams[controlPortParam (k)];
-	if (d.isBypass)
-		return "Enabled";
-	char text[128];
-	std::snprintf (text, sizeof (text), d.title, kLoopNumber);
-	return text;
+	const int id = controlPortParam (k);
+	return kParams[id].isBypass ? "Enabled" : parameterTitle (id);
 }
 
 // The port's symbol: its name in lower case, every run of other characters one underscore.

@@ -5,19 +5,28 @@
 # off at several sizes, reverses and pitches it. Writes out/vamplet-demo.wav and a
 # spectrogram of its lowest kilohertz, out/vamplet-demo.png, where the loops are seen as
 # repeating bass notes; then opens the plug-in's window in our host and writes its picture,
-# out/vamplet-window.png (on a private X server when there is no display).
+# out/vamplet-window.png (on a private X server when there is no display). The LV2 build is
+# installed into ~/.lv2 and renders the same demo into out/vamplet-demo-lv2.wav, which must be
+# the VST 3 render sample for sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build=${BUILD_DIR:-build}
-ninja -C "$build" install-vst3 >/dev/null
+ninja -C "$build" install-vst3 install-lv2 >/dev/null
 "$build"/host/vamplet-host info "$HOME/.vst3/Vamplet.vst3" | head -n 12
 
 mkdir -p out
 "$build"/host/vamplet-render --bundle "$HOME/.vst3/Vamplet.vst3" \
   --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
   --output out/vamplet-demo.wav
+# The same demo through the LV2 bundle installed in ~/.lv2.
+"$build"/host/vamplet-render --bundle "$HOME/.lv2/Vamplet.lv2" \
+  --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
+  --output out/vamplet-demo-lv2.wav
+# The samples, not the files: the WAV header's peak chunk carries the time it was written.
+cmp -s <(sox out/vamplet-demo.wav -t f32 -) <(sox out/vamplet-demo-lv2.wav -t f32 -) ||
+  { echo "the LV2 render differs from the VST 3 render" >&2; exit 1; }
 # The lowest kilohertz shows the bass notes, which change every eighth: a loop is seen as the
 # same notes repeating (bars 3-6 and 9-10, 4-12 s and 16-20 s).
 sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 70 \
@@ -26,4 +35,4 @@ sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 
 # The window as a host shows it, drawn by the installed bundle.
 tests/widgets/with_display.sh "$build"/host/vamplet-host gui "$HOME/.vst3/Vamplet.vst3" \
   --screenshot out/vamplet-window.png >/dev/null
-echo "wrote out/vamplet-demo.wav, out/vamplet-demo.png and out/vamplet-window.png"
+echo "wrote out/vamplet-demo.wav (and the same from the LV2 build, out/vamplet-demo-lv2.wav), out/vamplet-demo.png and out/vamplet-window.png"

@@ -326,8 +326,10 @@ bool Lv2RenderPlugin::load (const std::string& path, const std::string& uri, std
 				for (int k = 0; k < lv2::kNumControlPorts; ++k)
 					if (lv2::portSymbol (k) == symbol)
 					{
+						// The VST 3 ID and title, so one timeline drives every format.
 						c.ourPort = k;
 						c.id = static_cast<std::uint32_t> (lv2::controlPortParam (k));
+						c.name = lv2::parameterTitle (lv2::controlPortParam (k));
 					}
 			}
 			controls.push_back (c);

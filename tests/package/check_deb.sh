@@ -20,6 +20,10 @@ dpkg-deb -x "$deb" "$root"
 bundle=$root/usr/lib/vst3/Vamplet.vst3
 [ -f "$bundle/Contents/x86_64-linux/Vamplet.so" ] || fail "no module under /usr/lib/vst3"
 [ -s "$bundle/Contents/Resources/Licences/GPL-3.0.txt" ] || fail "the bundle lacks its licences"
+lv2=$root/usr/lib/lv2/Vamplet.lv2
+for f in Vamplet.so manifest.ttl vamplet.ttl Licences/GPL-3.0.txt; do
+  [ -s "$lv2/$f" ] || fail "no $f in the LV2 bundle under /usr/lib/lv2"
+done
 for f in copyright changelog.gz manual.html; do
   [ -s "$root/usr/share/doc/vamplet/$f" ] || fail "no $f under /usr/share/doc/vamplet"
 done
@@ -39,4 +43,8 @@ cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/built.wav" -t f32 -) ||
   fail "the packaged bundle renders otherwise than the build's"
 peak=$(sox "$root/packaged.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.1) }' || fail "the packaged bundle renders silence (peak $peak)"
+# The packaged LV2 bundle renders the same as the packaged VST 3 bundle.
+render "$lv2" "$root/packaged-lv2.wav"
+cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/packaged-lv2.wav" -t f32 -) ||
+  fail "the packaged LV2 bundle renders otherwise than the VST 3 bundle"
 echo "check_deb: passed ($(basename "$deb"))"
