@@ -299,7 +299,7 @@ const LV2_Descriptor kDescriptor = {kPluginUri, instantiate, connectPort, activa
 
 } // namespace vamplet::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2_Descriptor* lv2_descriptor (uint32_t index)
 {
 	return index == 0 ? &vamplet::lv2::kDescriptor : nullptr;
 }
