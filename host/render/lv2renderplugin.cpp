@@ -25,6 +25,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 #include <map>
@@ -229,10 +230,18 @@ private:
 
 bool Lv2RenderPlugin::load (const std::string& path, const std::string& uri, std::string* error)
 {
-	world = lilv_world_new ();
-	std::string dir = path;
-	if (dir.empty () || dir.back () != '/')
+	// lilv takes the bundle as a file URI, which needs an absolute path.
+	char* real = realpath (path.c_str (), nullptr);
+	if (!real)
+	{
+		*error = "no LV2 bundle at '" + path + "'";
+		return false;
+	}
+	std::string dir = real;
+	std::free (real);
+	if (dir.back () != '/')
 		dir += '/';
+	world = lilv_world_new ();
 	Node bundle (lilv_new_file_uri (world, nullptr, dir.c_str ()));
 	lilv_world_load_bundle (world, bundle.get ());
 	const LilvPlugins* all = lilv_world_get_all_plugins (world);

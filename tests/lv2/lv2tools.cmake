@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: GPL-3.0-or-later
 # One check of the built LV2 bundle with a tool from Debian's LV2 packages:
 #   lv2info        lilv reads the bundle and describes the plug-in without an error or a warning;
-#   lv2apply       the plug-in processes a WAV file into one of the same length and format;
+#   lv2apply       the plug-in processes a WAV file into one of the same length and channels, and
+#                  passes it through untouched when disabled;
 #   sord_validate  the bundle's Turtle is valid against the LV2 schemas (SCHEMAS, |-separated).
 set(ENV{LV2_PATH} "${LV2_PATH}")
 file(REMOVE_RECURSE "${WORK}")
@@ -29,11 +30,21 @@ if(CHECK STREQUAL "lv2info")
     endif()
   endforeach()
 elseif(CHECK STREQUAL "lv2apply")
-  # Two seconds of a stereo ramp written by sox, through the plug-in with its defaults and with
-  # the loop switched on.
-  run(sox -n -r 44100 -c 2 -b 24 "${WORK}/in.wav" synth 2 sawtooth 110 sawtooth 220)
+  # Two seconds of stereo sawtooth waves written by sox, through the plug-in with its defaults,
+  # with the loop switched on and disabled.
+  # 32-bit float samples, so the file carries exactly what the plug-in is given and gives back.
+  run(sox -n -r 44100 -c 2 -e floating-point -b 32 "${WORK}/in.wav" synth 2 sawtooth 110 sawtooth 220)
   run(lv2apply -i "${WORK}/in.wav" -o "${WORK}/out.wav" "${URI}")
   run(lv2apply -i "${WORK}/in.wav" -o "${WORK}/looped.wav" -c loop1 1 -c loop1_value 4 "${URI}")
+  run(lv2apply -i "${WORK}/in.wav" -o "${WORK}/bypassed.wav" -c enabled 0 "${URI}")
+  # Disabled (lv2:enabled 0) it passes the input through untouched, from the first sample.
+  foreach(wav in bypassed)
+    run(sox "${WORK}/${wav}.wav" -t f32 "${WORK}/${wav}.f32")
+    file(SHA256 "${WORK}/${wav}.f32" sum_${wav})
+  endforeach()
+  if(NOT sum_in STREQUAL sum_bypassed)
+    message(FATAL_ERROR "disabled, the plug-in did not pass its input through")
+  endif()
   run(soxi -s "${WORK}/in.wav")
   set(frames "${out}")
   foreach(result out looped)
