@@ -14,7 +14,7 @@ build=${FUZZ_BUILD_DIR:-build-fuzz}
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then
   targets=(processor_state controller_state component_state midi_assign settings_file
-           audio_data midi_note param_string)
+           audio_data midi_note param_string lv2_atoms)
 fi
 
 if [ ! -f "$build/build.ninja" ]; then

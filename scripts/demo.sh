@@ -6,33 +6,29 @@
 # off at several sizes, reverses and pitches it. Writes out/vamplet-demo.wav and a
 # spectrogram of its lowest kilohertz, out/vamplet-demo.png, where the loops are seen as
 # repeating bass notes; then opens the plug-in's window in our host and writes its picture,
-# out/vamplet-window.png (on a private X server when there is no display). The same render
-# through the installed CLAP build, out/vamplet-demo-clap.wav, must equal the VST 3 one sample
-# for sample.
+# out/vamplet-window.png (on a private X server when there is no display). The CLAP and LV2
+# builds, installed into ~/.clap and ~/.lv2, render the same demo into out/vamplet-demo-clap.wav
+# and out/vamplet-demo-lv2.wav, which must be the VST 3 render sample for sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 scripts/setup.sh
 scripts/build.sh
 build=${BUILD_DIR:-build}
-ninja -C "$build" install-vst3 install-clap >/dev/null
+ninja -C "$build" install-vst3 install-clap install-lv2 >/dev/null
 "$build"/host/vamplet-host info "$HOME/.vst3/Vamplet.vst3" | head -n 12
 
 mkdir -p out
 "$build"/host/vamplet-render --bundle "$HOME/.vst3/Vamplet.vst3" \
   --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
   --output out/vamplet-demo.wav
-"$build"/host/vamplet-render --bundle "$HOME/.clap/Vamplet.clap" \
-  --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
-  --output out/vamplet-demo-clap.wav
-# Both are 32-bit float WAV files whose sample data ends the file; their headers differ only in
-# the time stamp of the peak chunk. The same frame count and the same data bytes: the same samples.
-frames=$(soxi -s out/vamplet-demo.wav 2>/dev/null)
-data_bytes=$((frames * $(soxi -c out/vamplet-demo.wav 2>/dev/null) * 4))
-if [ "$(soxi -s out/vamplet-demo-clap.wav 2>/dev/null)" != "$frames" ] ||
-   ! cmp -s <(tail -c "$data_bytes" out/vamplet-demo.wav) <(tail -c "$data_bytes" out/vamplet-demo-clap.wav); then
-  echo "the CLAP render differs from the VST 3 render" >&2
-  exit 1
-fi
+# The same demo through the CLAP and the LV2 builds: the same samples.
+for format in clap lv2; do
+  "$build"/host/vamplet-render --bundle "$HOME/.$format/Vamplet.$format" \
+    --timeline demo/timeline.txt --tempo 120 --bars 12 --rate 44100 --block 256 \
+    --output "out/vamplet-demo-$format.wav"
+  scripts/same-samples.sh out/vamplet-demo.wav "out/vamplet-demo-$format.wav" ||
+    { echo "the $format render differs from the VST 3 render" >&2; exit 1; }
+done
 # The lowest kilohertz shows the bass notes, which change every eighth: a loop is seen as the
 # same notes repeating (bars 3-6 and 9-10, 4-12 s and 16-20 s).
 sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 70 \
@@ -41,4 +37,4 @@ sox -V1 out/vamplet-demo.wav -n remix - rate 2000 spectrogram -x 1600 -y 360 -z 
 # The window as a host shows it, drawn by the installed bundle.
 tests/widgets/with_display.sh "$build"/host/vamplet-host gui "$HOME/.vst3/Vamplet.vst3" \
   --screenshot out/vamplet-window.png >/dev/null
-echo "wrote out/vamplet-demo.wav (and out/vamplet-demo-clap.wav, the same samples through the CLAP build), out/vamplet-demo.png and out/vamplet-window.png"
+echo "wrote out/vamplet-demo.wav (and the same through the CLAP and LV2 builds, out/vamplet-demo-clap.wav and out/vamplet-demo-lv2.wav), out/vamplet-demo.png and out/vamplet-window.png"

@@ -17,6 +17,9 @@ packages=(
   lintian
   sox
   ardour zam-plugins
+  # The LV2 build: the LV2 headers and schemas, lilv for the render tool's LV2 loader, and the
+  # LV2 tools the tests run (lv2info, lv2apply; sord_validate).
+  lv2-dev liblilv-dev lilv-utils sordi
   # Window artwork and fonts: Wine's free Tahoma, bundled into the plug-in's resources.
   fonts-wine libfontconfig-dev
   # Widget and window tests: a private X server when there is no display, and mouse input

@@ -67,5 +67,8 @@ std::unique_ptr<RenderPlugin> loadRenderPlugin (const std::string& path, const s
 std::unique_ptr<RenderPlugin> loadVst3RenderPlugin (const std::string& path, const std::string& className,
                                                     std::string* error);
 std::unique_ptr<RenderPlugin> loadClapRenderPlugin (const std::string& path, std::string* error);
+// An LV2 bundle's plug-in (the one whose URI is uri, or the bundle's first).
+std::unique_ptr<RenderPlugin> loadLv2RenderPlugin (const std::string& path, const std::string& uri,
+                                                   std::string* error);
 
 } // namespace vamplet::render

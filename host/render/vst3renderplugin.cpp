@@ -89,11 +89,7 @@ std::unique_ptr<RenderPlugin> loadRenderPlugin (const std::string& path, const s
 	if (endsWith (bare, ".clap"))
 		return loadClapRenderPlugin (path, error);
 	if (endsWith (bare, ".lv2"))
-	{
-		if (error)
-			*error = "cannot load '" + path + "': this build has no loader for its format";
-		return nullptr;
-	}
+		return loadLv2RenderPlugin (bare, className, error);
 	return loadVst3RenderPlugin (path, className, error);
 }
 

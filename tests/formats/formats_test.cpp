@@ -24,6 +24,7 @@ struct Format
 const Format kFormats[] = {
     {"VST 3", VAMPLET_VST3_BUNDLE},
     {"CLAP", VAMPLET_CLAP_BUNDLE},
+    {"LV2", VAMPLET_LV2_BUNDLE},
 };
 
 std::unique_ptr<render::RenderPlugin> load (const Format& f)

@@ -4,7 +4,8 @@
 # error and no warning it does not answer; unpacked into a temporary root, the package holds the
 # bundle, its licences and its documentation where Linux hosts and users look; our host loads the
 # bundle found there, and a render through it is sample for sample the render through the build
-# tree's bundle; the packaged CLAP build (/usr/lib/clap) renders the same samples.
+# tree's bundle; the packaged CLAP build (/usr/lib/clap) and LV2 bundle (/usr/lib/lv2) render the
+# same samples.
 #   check_deb.sh PACKAGE.deb BUILD_DIR
 set -euo pipefail
 src=$(cd "$(dirname "$0")/../.." && pwd)
@@ -22,6 +23,10 @@ bundle=$root/usr/lib/vst3/Vamplet.vst3
 [ -s "$bundle/Contents/Resources/Licences/GPL-3.0.txt" ] || fail "the bundle lacks its licences"
 clap=$root/usr/lib/clap/Vamplet.clap
 [ -f "$clap" ] || fail "no Vamplet.clap under /usr/lib/clap"
+lv2=$root/usr/lib/lv2/Vamplet.lv2
+for f in Vamplet.so manifest.ttl vamplet.ttl Licences/GPL-3.0.txt; do
+  [ -s "$lv2/$f" ] || fail "no $f in the LV2 bundle under /usr/lib/lv2"
+done
 for f in copyright changelog.gz manual.html; do
   [ -s "$root/usr/share/doc/vamplet/$f" ] || fail "no $f under /usr/share/doc/vamplet"
 done
@@ -36,12 +41,16 @@ render () {
 }
 render "$bundle" "$root/packaged.wav"
 render "$build/Vamplet.vst3" "$root/built.wav"
-# The samples, not the files: the WAV header's peak chunk carries the time it was written.
-cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/built.wav" -t f32 -) ||
-  fail "the packaged bundle renders otherwise than the build's"
-render "$clap" "$root/packaged-clap.wav"
-cmp -s <(sox "$root/packaged.wav" -t f32 -) <(sox "$root/packaged-clap.wav" -t f32 -) ||
-  fail "the packaged CLAP build renders otherwise than the packaged bundle"
+# The samples, bit for bit (the WAV header's peak chunk carries the time it was written).
+same="$src/scripts/same-samples.sh"
+"$same" "$root/packaged.wav" "$root/built.wav" || fail "the packaged bundle renders otherwise than the build's"
 peak=$(sox "$root/packaged.wav" -n stat 2>&1 | awk '/Maximum amplitude/ {print $3}')
 awk -v p="$peak" 'BEGIN { exit !(p > 0.1) }' || fail "the packaged bundle renders silence (peak $peak)"
+# The packaged CLAP and LV2 builds render what the packaged VST 3 bundle renders.
+render "$clap" "$root/packaged-clap.wav"
+"$same" "$root/packaged.wav" "$root/packaged-clap.wav" ||
+  fail "the packaged CLAP build renders otherwise than the packaged bundle"
+render "$lv2" "$root/packaged-lv2.wav"
+"$same" "$root/packaged.wav" "$root/packaged-lv2.wav" ||
+  fail "the packaged LV2 bundle renders otherwise than the VST 3 bundle"
 echo "check_deb: passed ($(basename "$deb"))"

@@ -1,0 +1,148 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+#include "lv2/atomreader.h"
+
+#include <lv2/midi/midi.h>
+#include <lv2/time/time.h>
+
+#include <cmath>
+#include <cstring>
+
+namespace vamplet::lv2 {
+
+void AtomUrids::map (const LV2_URID_Map& m)
+{
+	auto id = [&] (const char* uri) { return m.map (m.handle, uri); };
+	atomBlank = id (LV2_ATOM__Blank);
+	atomObject = id (LV2_ATOM__Object);
+	atomFloat = id (LV2_ATOM__Float);
+	atomDouble = id (LV2_ATOM__Double);
+	atomInt = id (LV2_ATOM__Int);
+	atomLong = id (LV2_ATOM__Long);
+	atomBool = id (LV2_ATOM__Bool);
+	atomChunk = id (LV2_ATOM__Chunk);
+	atomSequence = id (LV2_ATOM__Sequence);
+	atomFrameTime = id (LV2_ATOM__frameTime);
+	midiEvent = id (LV2_MIDI__MidiEvent);
+	timePosition = id (LV2_TIME__Position);
+	timeFrame = id (LV2_TIME__frame);
+	timeSpeed = id (LV2_TIME__speed);
+	timeBar = id (LV2_TIME__bar);
+	timeBarBeat = id (LV2_TIME__barBeat);
+	timeBeat = id (LV2_TIME__beat);
+	timeBeatUnit = id (LV2_TIME__beatUnit);
+	timeBeatsPerBar = id (LV2_TIME__beatsPerBar);
+	timeBeatsPerMinute = id (LV2_TIME__beatsPerMinute);
+}
+
+bool readNumber (const LV2_Atom* atom, uint32_t available, const AtomUrids& u, double* out)
+{
+	// Hosts send the time fields as floats, integers or longs; any of the four is taken, a
+	// value that is not finite is not.
+	if (atom->size > available)
+		return false;
+	const void* body = atom + 1;
+	double v = 0.0;
+	if (atom->type == u.atomFloat && atom->size >= sizeof (float))
+	{
+		float f;
+		std::memcpy (&f, body, sizeof (f));
+		v = f;
+	}
+	else if (atom->type == u.atomDouble && atom->size >= sizeof (double))
+		std::memcpy (&v, body, sizeof (v));
+	else if ((atom->type == u.atomInt || atom->type == u.atomBool) && atom->size >= sizeof (int32_t))
+	{
+		int32_t i;
+		std::memcpy (&i, body, sizeof (i));
+		v = i;
+	}
+	else if (atom->type == u.atomLong && atom->size >= sizeof (int64_t))
+	{
+		int64_t l;
+		std::memcpy (&l, body, sizeof (l));
+		v = static_cast<double> (l);
+	}
+	else
+		return false;
+	if (!std::isfinite (v))
+		return false;
+	*out = v;
+	return true;
+}
+
+namespace {
+
+// A frame or bar number from a double that may be beyond int64's range.
+int64_t wholeNumber (double v)
+{
+	constexpr double kLimit = 9.0e18;
+	return static_cast<int64_t> (std::floor (std::fmax (-kLimit, std::fmin (kLimit, v))));
+}
+
+} // namespace
+
+bool readPosition (const LV2_Atom_Object_Body* body, uint32_t bodySize, const AtomUrids& u,
+                   TransportPosition* out)
+{
+	const auto* base = reinterpret_cast<const uint8_t*> (body);
+	uint32_t at = sizeof (LV2_Atom_Object_Body);
+	TransportPosition p;
+	while (at + sizeof (LV2_Atom_Property_Body) <= bodySize)
+	{
+		const auto* prop = reinterpret_cast<const LV2_Atom_Property_Body*> (base + at);
+		const uint32_t room = bodySize - at - static_cast<uint32_t> (sizeof (LV2_Atom_Property_Body));
+		if (prop->value.size > room)
+			return false;
+		// Values of a wrong type are left out, as if the host had not sent them; a long frame
+		// counts exactly when it is one (a double holds frames only up to 2^53).
+		double v = 0.0;
+		int64_t frame = 0;
+		const bool longFrame = prop->value.type == u.atomLong && prop->value.size >= sizeof (int64_t);
+		if (longFrame)
+			std::memcpy (&frame, &prop->value + 1, sizeof (frame));
+		if (readNumber (&prop->value, room, u, &v))
+		{
+			if (prop->key == u.timeFrame)
+			{
+				p.hasFrame = true;
+				p.frame = longFrame ? frame : wholeNumber (v);
+			}
+			else if (prop->key == u.timeSpeed)
+				p.hasSpeed = true, p.speed = v;
+			else if (prop->key == u.timeBar)
+				p.hasBar = true, p.bar = wholeNumber (v);
+			else if (prop->key == u.timeBarBeat)
+				p.hasBarBeat = true, p.barBeat = v;
+			else if (prop->key == u.timeBeat)
+				p.hasBeat = true, p.beat = v;
+			else if (prop->key == u.timeBeatUnit && v >= 1.0)
+				p.hasBeatUnit = true, p.beatUnit = v;
+			else if (prop->key == u.timeBeatsPerBar && v > 0.0)
+				p.hasBeatsPerBar = true, p.beatsPerBar = v;
+			else if (prop->key == u.timeBeatsPerMinute)
+				p.hasBeatsPerMinute = true, p.beatsPerMinute = v;
+		}
+		const uint64_t next =
+		    uint64_t (at) + sizeof (LV2_Atom_Property_Body) + ((uint64_t (prop->value.size) + 7u) & ~uint64_t (7u));
+		if (next >= bodySize)
+			break;
+		at = static_cast<uint32_t> (next);
+	}
+	*out = p;
+	return true;
+}
+
+bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out)
+{
+	if (size < 3 || (bytes[1] & 0x80) || (bytes[2] & 0x80))
+		return false;
+	const uint8_t status = bytes[0] & 0xF0;
+	if (status != LV2_MIDI_MSG_NOTE_ON && status != LV2_MIDI_MSG_NOTE_OFF)
+		return false;
+	out->kind = status == LV2_MIDI_MSG_NOTE_ON && bytes[2] > 0 ? AtomEvent::kNoteOn : AtomEvent::kNoteOff;
+	out->pitch = bytes[1];
+	out->velocity = bytes[2];
+	return true;
+}
+
+} // namespace vamplet::lv2

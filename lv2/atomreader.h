@@ -1,0 +1,115 @@
+// SPDX-License-Identifier: GPL-3.0-or-later
+// Reads the events of the plug-in's atom input: MIDI note on/off and time:Position objects, each
+// with its frame. Every size is checked against the bytes the sequence claims before it is read,
+// so a malformed sequence, event or object is skipped from the first bad byte on and never read
+// past; events of other types and sequences timed in beats are ignored. No allocation.
+#pragma once
+
+#include <lv2/atom/atom.h>
+#include <lv2/urid/urid.h>
+
+#include <cstdint>
+
+namespace vamplet::lv2 {
+
+struct AtomUrids
+{
+	LV2_URID atomBlank = 0, atomObject = 0, atomFloat = 0, atomDouble = 0, atomInt = 0, atomLong = 0;
+	LV2_URID atomBool = 0, atomChunk = 0, atomSequence = 0, atomFrameTime = 0, midiEvent = 0;
+	LV2_URID timePosition = 0, timeFrame = 0, timeSpeed = 0, timeBar = 0, timeBarBeat = 0;
+	LV2_URID timeBeat = 0, timeBeatUnit = 0, timeBeatsPerBar = 0, timeBeatsPerMinute = 0;
+
+	void map (const LV2_URID_Map& m);
+};
+
+// What one time:Position object says; a field the object lacks (or gives in a type that is no
+// number) is marked absent.
+struct TransportPosition
+{
+	bool hasFrame = false, hasSpeed = false, hasBar = false, hasBarBeat = false, hasBeat = false;
+	bool hasBeatUnit = false, hasBeatsPerBar = false, hasBeatsPerMinute = false;
+	int64_t frame = 0;
+	double speed = 0.0;
+	int64_t bar = 0;
+	double barBeat = 0.0;
+	double beat = 0.0;
+	double beatUnit = 4.0;
+	double beatsPerBar = 4.0;
+	double beatsPerMinute = 120.0;
+};
+
+struct AtomEvent
+{
+	enum Kind
+	{
+		kNoteOn,
+		kNoteOff,
+		kPosition
+	} kind = kNoteOn;
+	int64_t frame = 0;
+	int32_t pitch = 0;
+	int32_t velocity = 0;
+	TransportPosition position;
+};
+
+// Calls onEvent (an AtomEvent) for each event it understands, in the sequence's order.
+// `sequence` may be null (port not connected). Returns the events it skipped as malformed.
+template <typename OnEvent>
+int readSequence (const LV2_Atom_Sequence* sequence, const AtomUrids& u, OnEvent&& onEvent);
+
+// ---- implementation -------------------------------------------------------------------------
+
+bool readNumber (const LV2_Atom* atom, uint32_t available, const AtomUrids& u, double* out);
+// Reads the properties of an object body of `bodySize` bytes; false when malformed.
+bool readPosition (const LV2_Atom_Object_Body* body, uint32_t bodySize, const AtomUrids& u,
+                   TransportPosition* out);
+// A MIDI message of `size` bytes: a note on or off on any channel (a note on of velocity 0 is a
+// note off). False for anything else.
+bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out);
+
+template <typename OnEvent>
+int readSequence (const LV2_Atom_Sequence* sequence, const AtomUrids& u, OnEvent&& onEvent)
+{
+	if (!sequence || sequence->atom.type != u.atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+		return 0;
+	// Events timed in beats would need the host's tempo map; only frame times are read.
+	if (sequence->body.unit != 0 && sequence->body.unit != u.atomFrameTime)
+		return 0;
+	const auto* base = reinterpret_cast<const uint8_t*> (&sequence->body);
+	const uint32_t end = sequence->atom.size;
+	uint32_t at = sizeof (LV2_Atom_Sequence_Body);
+	int skipped = 0;
+	while (at + sizeof (LV2_Atom_Event) <= end)
+	{
+		const auto* ev = reinterpret_cast<const LV2_Atom_Event*> (base + at);
+		const uint32_t bodySize = ev->body.size;
+		if (bodySize > end - at - sizeof (LV2_Atom_Event))
+			return skipped + 1; // claims more than the sequence holds: nothing after it is trusted
+		const auto* body = base + at + sizeof (LV2_Atom_Event);
+		AtomEvent out;
+		out.frame = ev->time.frames;
+		bool understood = false;
+		if (ev->body.type == u.midiEvent)
+			understood = readNote (body, bodySize, &out);
+		else if (ev->body.type == u.atomObject || ev->body.type == u.atomBlank)
+		{
+			const auto* object = reinterpret_cast<const LV2_Atom_Object_Body*> (body);
+			if (bodySize >= sizeof (LV2_Atom_Object_Body) && object->otype == u.timePosition)
+			{
+				out.kind = AtomEvent::kPosition;
+				understood = readPosition (object, bodySize, u, &out.position);
+				skipped += understood ? 0 : 1;
+			}
+		}
+		if (understood)
+			onEvent (static_cast<const AtomEvent&> (out));
+		// Events are padded to 8 bytes.
+		const uint64_t next = uint64_t (at) + sizeof (LV2_Atom_Event) + ((uint64_t (bodySize) + 7u) & ~uint64_t (7u));
+		if (next > end)
+			break;
+		at = static_cast<uint32_t> (next);
+	}
+	return skipped;
+}
+
+} // namespace vamplet::lv2
