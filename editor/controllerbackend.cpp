@@ -141,10 +141,12 @@ public:
 			listen (true);
 	}
 
+	// Only a window that attached lets go: another window of the same controller may be open.
 	void detach () override
 	{
-		if (listening)
-			listen (false);
+		if (!listening)
+			return;
+		listen (false);
 		listener.setView (nullptr);
 		controller->setEditor (nullptr);
 	}
