@@ -529,33 +529,9 @@ void PluginInstance::advanceTransport (int numSamples)
 {
 	Transport& t = transport_;
 	t.continuousSamples += numSamples;
-	if (!t.playing)
-		return;
-	// The musical position follows from the samples played since the caller last set the
-	// position or the tempo (or the cycle wrapped), as hosts derive it: adding up block lengths
-	// in quarter notes drifts, and the plug-in would see beats a sample late.
-	if (t.samplePosition != derivedSamples_ || t.ppqPosition != derivedPpq_ || t.tempo != anchorTempo_)
-	{
-		anchorSamples_ = t.samplePosition;
-		anchorPpq_ = t.ppqPosition;
-		anchorTempo_ = t.tempo;
-	}
-	t.samplePosition += numSamples;
-	t.ppqPosition = anchorPpq_ + static_cast<double> (t.samplePosition - anchorSamples_) * t.tempo /
-	                                 (60.0 * sampleRate_);
-	if (t.cycleActive && t.cycleEnd > t.cycleStart && t.ppqPosition >= t.cycleEnd)
-	{
-		const double length = t.cycleEnd - t.cycleStart;
-		while (t.ppqPosition >= t.cycleEnd)
-			t.ppqPosition -= length;
-		if (t.tempo > 0.0)
-			t.samplePosition =
-			    static_cast<std::int64_t> (std::llround (t.ppqPosition * 60.0 / t.tempo * sampleRate_));
-		anchorSamples_ = t.samplePosition;
-		anchorPpq_ = t.ppqPosition;
-	}
-	derivedSamples_ = t.samplePosition;
-	derivedPpq_ = t.ppqPosition;
+	if (t.playing)
+		songClock_.advance (t.ppqPosition, t.samplePosition, numSamples, t.tempo, sampleRate_, t.cycleActive,
+		                    t.cycleStart, t.cycleEnd);
 }
 
 bool PluginInstance::processBlock (int numSamples)

@@ -9,6 +9,7 @@
 
 #include "host/module.h"
 #include "host/processbuffers.h"
+#include "host/songclock.h"
 
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstevents.h"
@@ -227,13 +228,7 @@ private:
 	bool processing_ = false;
 
 	Transport transport_;
-	// Where the musical position is derived from (see advanceTransport), and the position it
-	// last derived: a caller that changes either starts a new derivation there.
-	std::int64_t anchorSamples_ = 0;
-	double anchorPpq_ = 0.0;
-	double anchorTempo_ = std::numeric_limits<double>::quiet_NaN ();
-	std::int64_t derivedSamples_ = 0;
-	double derivedPpq_ = std::numeric_limits<double>::quiet_NaN ();
+	SongClock songClock_;
 	Steinberg::Vst::ProcessContext context_ {};
 	Steinberg::Vst::ProcessData data_ {};
 	AudioBuffers inputs_, outputs_;

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "host/render/renderplugin.h"
+#include "host/songclock.h"
 
 #include <clap/clap.h>
 
@@ -122,12 +123,7 @@ private:
 		double ppqPosition = 0.0;
 		std::int64_t samplePosition = 0;
 	} transport_;
-	// Where the musical position is derived from (see advanceTransport), and the position it
-	// last derived: a caller that changes either starts a new derivation there.
-	std::int64_t anchorSamples_ = 0, derivedSamples_ = 0;
-	double anchorPpq_ = 0.0;
-	double anchorTempo_ = std::numeric_limits<double>::quiet_NaN ();
-	double derivedPpq_ = std::numeric_limits<double>::quiet_NaN ();
+	host::SongClock songClock_;
 	clap_event_transport_t clapTransport_ {};
 
 	struct Point

@@ -11,6 +11,7 @@
 // the normalised-to-port conversion the plug-in inverts); for any other plug-in, the index of the
 // control input port, its normalised value spread linearly over the port's range.
 #include "host/render/renderplugin.h"
+#include "host/songclock.h"
 #include "lv2/ports.h"
 
 #include <lilv/lilv.h>
@@ -214,12 +215,7 @@ private:
 	std::vector<QueuedEvent> events;
 	int eventOrder = 0;
 	Transport transport;
-	// Where the song position is derived from (see advanceTransport), as our VST 3 host keeps it.
-	std::int64_t anchorSamples = 0;
-	double anchorPpq = 0.0;
-	double anchorTempo = std::numeric_limits<double>::quiet_NaN ();
-	std::int64_t derivedSamples = 0;
-	double derivedPpq = std::numeric_limits<double>::quiet_NaN ();
+	host::SongClock songClock;
 
 	struct
 	{
@@ -570,21 +566,8 @@ bool Lv2RenderPlugin::processBlock (int numSamples)
 
 void Lv2RenderPlugin::advanceTransport (int numSamples)
 {
-	Transport& t = transport;
-	if (!t.playing)
-		return;
-	// As host/plugininstance.cpp: the position follows from the samples played since the tempo
-	// or the position last changed.
-	if (t.samplePosition != derivedSamples || t.ppqPosition != derivedPpq || t.tempo != anchorTempo)
-	{
-		anchorSamples = t.samplePosition;
-		anchorPpq = t.ppqPosition;
-		anchorTempo = t.tempo;
-	}
-	t.samplePosition += numSamples;
-	t.ppqPosition = anchorPpq + static_cast<double> (t.samplePosition - anchorSamples) * t.tempo / (60.0 * sampleRate);
-	derivedSamples = t.samplePosition;
-	derivedPpq = t.ppqPosition;
+	if (transport.playing)
+		songClock.advance (transport.ppqPosition, transport.samplePosition, numSamples, transport.tempo, sampleRate);
 }
 
 // The state goes through the plug-in's state interface: what it stores (its chunk) is what this
