@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 build=${BUILD_DIR:-build}
 [ -f "$build/build.ninja" ] || cmake -S . -B "$build" -G Ninja >/dev/null
-ninja -C "$build" -j"${JOBS:-2}" Vamplet vamplet_resources vamplet-host >/dev/null
+ninja -C "$build" -j"${JOBS:-2}" vamplet_bundle vamplet-host >/dev/null
 # A fresh HOME: a view size the user saved as default must not change the window's 100 %.
 home=$(mktemp -d)
 trap 'rm -rf "$home"' EXIT
