@@ -133,9 +133,11 @@ press_until () {
 
 # The mixer (Alt+M), then a double click on Vamplet in the track's strip. Ardour 7.3 draws a
 # plug-in placed before the fader on a dark red ground in the strip's processor box: on this
-# screen, Vamplet's is the first slot of the first strip, about (331, 214).
+# screen, Vamplet's is the first slot of the first strip, about (331, 214). The probe is the
+# slot's upper band, 90 x 3 pixels, red on the whole: a single pixel near the slot's edge fell on
+# its switch in one run, whose place moves by a few pixels from run to run.
 vamplet_in_strip () {
-  [ "$(import -window root -crop 1x1+300+214 -format '%[fx:r > g + 0.1 ? 1 : 0]' info:)" = 1 ]
+  [ "$(import -window root -crop 90x3+302+208 -format '%[fx:mean.r > mean.g + 0.1 ? 1 : 0]' info:)" = 1 ]
 }
 import -window root "$shots/1-session.png"
 press_until alt+m vamplet_in_strip || fail "the mixer does not show Vamplet in the track's strip"
