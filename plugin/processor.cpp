@@ -36,20 +36,20 @@ void* const* busChannels (const ProcessData& data, const AudioBusBuffers& bus)
 
 } // namespace
 
-Vamplet::Vamplet () : engine (&renderer.engine ()), askHostPending (true)
+Vamplet::Vamplet () : askHostPending (true)
 {
 	setControllerClass (vamplet::kControllerUID);
 	// The per-user files: the settings folder is made when missing, and the engine gets the
 	// MIDI-assign table from its file.
 	vamplet::prepareSettingsFolder ();
-	vamplet::MidiAssignFile::load (engine->assignTable ());
-	fileTable = engine->assignTable ();
+	vamplet::MidiAssignFile::load (engine ().assignTable ());
+	fileTable = engine ().assignTable ();
 }
 
 Vamplet::~Vamplet ()
 {
 	// The engine's changes to the assign table (a learned note) go back to the file.
-	vamplet::MidiAssignFile::save (engine->assignTable ());
+	vamplet::MidiAssignFile::save (engine ().assignTable ());
 }
 
 tresult Vamplet::receiveText (const char8*)
@@ -278,10 +278,10 @@ void Vamplet::takeLearnRequest ()
 	switch (learnRequest.exchange (kLearnNone, std::memory_order_acquire))
 	{
 		case kLearnArm:
-			engine->setSampleIdToAssign (0);
+			engine ().setSampleIdToAssign (0);
 			break;
 		case kLearnCancel:
-			engine->cancelLearn ();
+			engine ().cancelLearn ();
 			break;
 		default:
 			break;
@@ -367,12 +367,12 @@ void Vamplet::onTimer (Timer*)
 
 	// 2. Notes the engine saw since the last tick. Without a message the notes stay listed
 	// and go out with later ones.
-	if (engine->notes ().takePendingFlag ())
+	if (engine ().notes ().takePendingFlag ())
 	{
 		if (IMessage* msg = allocateMessage ())
 		{
 			unsigned char notes[vamplet::NoteList::kBytes];
-			const int bytes = engine->notes ().take (notes, sizeof (notes));
+			const int bytes = engine ().notes ().take (notes, sizeof (notes));
 			msg->setMessageID ("BinaryMessage");
 			msg->getAttributes ()->setBinary ("MidiNote", notes, static_cast<uint32> (bytes));
 			sendMessage (msg);
@@ -382,7 +382,7 @@ void Vamplet::onTimer (Timer*)
 
 	// 3. Oscilloscope bytes written since the last tick; sent even when there are none.
 	int8_t scope[kScopeMessageCapacity];
-	const int n = engine->readScope (scope, kScopeMessageCapacity - 1);
+	const int n = engine ().readScope (scope, kScopeMessageCapacity - 1);
 	if (IMessage* msg = allocateMessage ())
 	{
 		msg->setMessageID ("BinaryMessage");

@@ -46,7 +46,7 @@ public:
 	bool processVstTimeInfo (ProcessData& data);
 	const ::vamplet::HostTimeInfo& blockTime () const { return blockStartTime; }
 
-	::vamplet::VampletFX* getEngine () const { return engine; }
+	::vamplet::VampletFX* getEngine () { return &renderer.engine (); }
 
 	static const int kScopeMessageCapacity = vamplet::kScopeRingBytes;
 
@@ -55,7 +55,7 @@ private:
 	void gatherEvents (ProcessData& data);
 
 	::vamplet::BlockRenderer renderer;
-	::vamplet::VampletFX* engine;
+	::vamplet::VampletFX& engine () { return renderer.engine (); }
 	bool askHostPending;
 
 	// MIDI learn from the window. The user-interface thread asks (learnRequest), the audio thread

@@ -37,7 +37,6 @@ public:
 	~BlockRenderer ();
 
 	VampletFX& engine () { return *fx; }
-	const VampletFX& engine () const { return *fx; }
 
 	// Main thread, not processing: sizes every buffer for blocks of up to maxBlock samples at
 	// this rate and applies a restored state; the first block takes the bypass state unfaded.
