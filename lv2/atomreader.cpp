@@ -132,6 +132,62 @@ bool readPosition (const LV2_Atom_Object_Body* body, uint32_t bodySize, const At
 	return true;
 }
 
+SequenceReader::SequenceReader (const LV2_Atom_Sequence* sequence, const AtomUrids& urids) : u (urids)
+{
+	if (!sequence || sequence->atom.type != u.atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
+		return;
+	// Events timed in beats would need the host's tempo map; only frame times are read.
+	if (sequence->body.unit != 0 && sequence->body.unit != u.atomFrameTime)
+		return;
+	base = reinterpret_cast<const uint8_t*> (&sequence->body);
+	end = sequence->atom.size;
+	at = sizeof (LV2_Atom_Sequence_Body);
+}
+
+bool SequenceReader::next (AtomEvent* out)
+{
+	while (base && at + sizeof (LV2_Atom_Event) <= end)
+	{
+		const auto* ev = reinterpret_cast<const LV2_Atom_Event*> (base + at);
+		const uint32_t bodySize = ev->body.size;
+		if (bodySize > end - at - sizeof (LV2_Atom_Event))
+		{
+			// Claims more than the sequence holds: nothing after it is trusted.
+			++skippedEvents;
+			base = nullptr;
+			return false;
+		}
+		const auto* body = base + at + sizeof (LV2_Atom_Event);
+		AtomEvent e;
+		e.frame = ev->time.frames;
+		bool understood = false;
+		if (ev->body.type == u.midiEvent)
+			understood = readNote (body, bodySize, &e);
+		else if (ev->body.type == u.atomObject || ev->body.type == u.atomBlank)
+		{
+			const auto* object = reinterpret_cast<const LV2_Atom_Object_Body*> (body);
+			if (bodySize >= sizeof (LV2_Atom_Object_Body) && object->otype == u.timePosition)
+			{
+				e.kind = AtomEvent::kPosition;
+				understood = readPosition (object, bodySize, u, &e.position);
+				skippedEvents += understood ? 0 : 1;
+			}
+		}
+		// Events are padded to 8 bytes.
+		const uint64_t next = uint64_t (at) + sizeof (LV2_Atom_Event) + ((uint64_t (bodySize) + 7u) & ~uint64_t (7u));
+		if (next > end)
+			base = nullptr;
+		else
+			at = static_cast<uint32_t> (next);
+		if (understood)
+		{
+			*out = e;
+			return true;
+		}
+	}
+	return false;
+}
+
 bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out)
 {
 	if (size < 3 || (bytes[1] & 0x80) || (bytes[2] & 0x80))

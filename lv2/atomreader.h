@@ -52,12 +52,36 @@ struct AtomEvent
 	TransportPosition position;
 };
 
-// Calls onEvent (an AtomEvent) for each event it understands, in the sequence's order.
-// `sequence` may be null (port not connected). Returns the events it skipped as malformed.
-template <typename OnEvent>
-int readSequence (const LV2_Atom_Sequence* sequence, const AtomUrids& u, OnEvent&& onEvent);
+// Reads one sequence event by event: next() gives the next event it understands, in the
+// sequence's order, and false at the end. `sequence` may be null (port not connected). Two of
+// them read side by side merge two ports' events by frame without copying either.
+class SequenceReader
+{
+public:
+	SequenceReader (const LV2_Atom_Sequence* sequence, const AtomUrids& u);
+	bool next (AtomEvent* out);
+	// The events skipped as malformed so far.
+	int skipped () const { return skippedEvents; }
 
-// ---- implementation -------------------------------------------------------------------------
+private:
+	const AtomUrids& u;
+	const uint8_t* base = nullptr;
+	uint32_t end = 0;
+	uint32_t at = 0;
+	int skippedEvents = 0;
+};
+
+// Calls onEvent (an AtomEvent) for each event it understands, in the sequence's order.
+// Returns the events it skipped as malformed.
+template <typename OnEvent>
+int readSequence (const LV2_Atom_Sequence* sequence, const AtomUrids& u, OnEvent&& onEvent)
+{
+	SequenceReader reader (sequence, u);
+	AtomEvent e;
+	while (reader.next (&e))
+		onEvent (static_cast<const AtomEvent&> (e));
+	return reader.skipped ();
+}
 
 bool readNumber (const LV2_Atom* atom, uint32_t available, const AtomUrids& u, double* out);
 // Reads the properties of an object body of `bodySize` bytes; false when malformed.
@@ -66,50 +90,5 @@ bool readPosition (const LV2_Atom_Object_Body* body, uint32_t bodySize, const At
 // A MIDI message of `size` bytes: a note on or off on any channel (a note on of velocity 0 is a
 // note off). False for anything else.
 bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out);
-
-template <typename OnEvent>
-int readSequence (const LV2_Atom_Sequence* sequence, const AtomUrids& u, OnEvent&& onEvent)
-{
-	if (!sequence || sequence->atom.type != u.atomSequence || sequence->atom.size < sizeof (LV2_Atom_Sequence_Body))
-		return 0;
-	// Events timed in beats would need the host's tempo map; only frame times are read.
-	if (sequence->body.unit != 0 && sequence->body.unit != u.atomFrameTime)
-		return 0;
-	const auto* base = reinterpret_cast<const uint8_t*> (&sequence->body);
-	const uint32_t end = sequence->atom.size;
-	uint32_t at = sizeof (LV2_Atom_Sequence_Body);
-	int skipped = 0;
-	while (at + sizeof (LV2_Atom_Event) <= end)
-	{
-		const auto* ev = reinterpret_cast<const LV2_Atom_Event*> (base + at);
-		const uint32_t bodySize = ev->body.size;
-		if (bodySize > end - at - sizeof (LV2_Atom_Event))
-			return skipped + 1; // claims more than the sequence holds: nothing after it is trusted
-		const auto* body = base + at + sizeof (LV2_Atom_Event);
-		AtomEvent out;
-		out.frame = ev->time.frames;
-		bool understood = false;
-		if (ev->body.type == u.midiEvent)
-			understood = readNote (body, bodySize, &out);
-		else if (ev->body.type == u.atomObject || ev->body.type == u.atomBlank)
-		{
-			const auto* object = reinterpret_cast<const LV2_Atom_Object_Body*> (body);
-			if (bodySize >= sizeof (LV2_Atom_Object_Body) && object->otype == u.timePosition)
-			{
-				out.kind = AtomEvent::kPosition;
-				understood = readPosition (object, bodySize, u, &out.position);
-				skipped += understood ? 0 : 1;
-			}
-		}
-		if (understood)
-			onEvent (static_cast<const AtomEvent&> (out));
-		// Events are padded to 8 bytes.
-		const uint64_t next = uint64_t (at) + sizeof (LV2_Atom_Event) + ((uint64_t (bodySize) + 7u) & ~uint64_t (7u));
-		if (next > end)
-			break;
-		at = static_cast<uint32_t> (next);
-	}
-	return skipped;
-}
 
 } // namespace vamplet::lv2

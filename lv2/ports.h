@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 plug-in's ports, derived from the one parameter description (params/parameters.h):
-// two audio inputs, two audio outputs, the atom input for MIDI notes and the transport, then one
-// control input per parameter the VST 3 controller publishes, in the same order. The Turtle
+// two audio inputs, two audio outputs, the atom input for the transport, one control input per
+// parameter the VST 3 controller publishes, in the same order, and last the atom input for MIDI.
+// The transport and the notes come on ports of their own because a host may feed a port that
+// takes MIDI only where the track carries MIDI: on an audio track it would never see the beat. The Turtle
 // generator, the plug-in and our test host's LV2 loader all read this table, so a port's range,
 // default and meaning are written once.
 //
@@ -33,7 +35,7 @@ enum PortIndex : int
 	kPortInRight,
 	kPortOutLeft,
 	kPortOutRight,
-	kPortControl, // atom:Sequence of MIDI events and time:Position objects
+	kPortControl, // atom:Sequence of time:Position objects
 	kFirstParameterPort
 };
 
@@ -70,7 +72,9 @@ constexpr int countControlPorts ()
 	return n;
 }
 constexpr int kNumControlPorts = countControlPorts ();
-constexpr int kNumPorts = kFirstParameterPort + kNumControlPorts;
+// After the control ports, so that adding it moved no port a saved session knows by index.
+constexpr int kPortMidiIn = kFirstParameterPort + kNumControlPorts; // atom:Sequence of MIDI events
+constexpr int kNumPorts = kPortMidiIn + 1;
 
 // The parameter ID behind control port k (0-based among the control ports).
 constexpr int controlPortParam (int k)

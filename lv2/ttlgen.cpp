@@ -136,7 +136,7 @@ std::string pluginTurtle (int minor, int micro)
 	o << "\t] , [\n"
 	  << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
 	  << "\t\tatom:bufferType atom:Sequence ;\n"
-	  << "\t\tatom:supports midi:MidiEvent , time:Position ;\n"
+	  << "\t\tatom:supports time:Position ;\n"
 	  << "\t\tlv2:designation lv2:control ;\n"
 	  // Without it the plug-in runs on its ports alone (no notes, no transport), as in a host
 	  // that only processes files.
@@ -149,6 +149,14 @@ std::string pluginTurtle (int minor, int micro)
 		o << "\t] , [\n";
 		controlPortTurtle (o, k);
 	}
+	o << "\t] , [\n"
+	  << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
+	  << "\t\tatom:bufferType atom:Sequence ;\n"
+	  << "\t\tatom:supports midi:MidiEvent ;\n"
+	  << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+	  << "\t\tlv2:index " << kPortMidiIn << " ;\n"
+	  << "\t\tlv2:symbol \"midi_in\" ;\n"
+	  << "\t\tlv2:name \"MIDI In\" ;\n";
 	o << "\t] .\n";
 	return o.str ();
 }

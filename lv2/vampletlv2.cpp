@@ -5,7 +5,8 @@
 //   - control ports are read once per run(); a port whose value changed since the last run gives
 //     its parameter the port's value (converted to the normalised value, lv2/ports.h) at the
 //     run's first sample;
-//   - MIDI notes apply at their frames;
+//   - MIDI notes apply at their frames; the notes port and the transport port are read side by
+//     side in frame order (either may carry either kind);
 //   - a time:Position applies from its frame on: the run is rendered in pieces split there, each
 //     with the transport the position describes. Between positions the transport runs on by the
 //     samples rendered (hosts send a position only when it changes).
@@ -69,6 +70,9 @@ public:
 				case kPortOutRight:
 					out[port - kPortOutLeft] = static_cast<float*> (data);
 					break;
+				case kPortMidiIn:
+					midiIn = static_cast<const LV2_Atom_Sequence*> (data);
+					break;
 				case kPortControl:
 					control = static_cast<const LV2_Atom_Sequence*> (data);
 					break;
@@ -87,29 +91,23 @@ public:
 		pieceStart = 0;
 		begun = false;
 		portsRead = false;
-		readSequence (control, urids, [&] (const AtomEvent& e) {
-			// Frames outside the run, or before an earlier event's, count at the nearest frame
-			// still to come.
-			const int32_t last = std::max (n - 1, 0);
-			const auto frame = static_cast<int32_t> (std::clamp<int64_t> (e.frame, pieceStart, std::max (last, pieceStart)));
-			if (e.kind == AtomEvent::kPosition)
+		// The two ports' events in frame order; at one frame the transport's come first.
+		SequenceReader timeEvents (control, urids), noteEvents (midiIn, urids);
+		AtomEvent t, m;
+		bool haveTime = timeEvents.next (&t), haveNote = noteEvents.next (&m);
+		while (haveTime || haveNote)
+		{
+			if (haveTime && (!haveNote || t.frame <= m.frame))
 			{
-				// The samples before it play with the transport as it was.
-				if (begun || frame > pieceStart)
-				{
-					beginPiece (n);
-					renderPiece (frame);
-				}
-				pieceStart = frame;
-				transport.take (e.position, sampleRate);
-				return;
+				take (t, n);
+				haveTime = timeEvents.next (&t);
 			}
-			beginPiece (n);
-			if (e.kind == AtomEvent::kNoteOn)
-				renderer.addNoteOn (frame - pieceStart, e.pitch, e.velocity);
 			else
-				renderer.addNoteOff (frame - pieceStart, e.pitch, e.velocity);
-		});
+			{
+				take (m, n);
+				haveNote = noteEvents.next (&m);
+			}
+		}
 		beginPiece (n);
 		renderPiece (n);
 	}
@@ -137,6 +135,33 @@ public:
 	}
 
 private:
+	// One event of the run of n samples: a position splits the run there, a note goes to the
+	// renderer at its frame in the current piece.
+	void take (const AtomEvent& e, int32_t n)
+	{
+		// Frames outside the run, or before an earlier event's, count at the nearest frame
+		// still to come.
+		const int32_t last = std::max (n - 1, 0);
+		const auto frame = static_cast<int32_t> (std::clamp<int64_t> (e.frame, pieceStart, std::max (last, pieceStart)));
+		if (e.kind == AtomEvent::kPosition)
+		{
+			// The samples before it play with the transport as it was.
+			if (begun || frame > pieceStart)
+			{
+				beginPiece (n);
+				renderPiece (frame);
+			}
+			pieceStart = frame;
+			transport.take (e.position, sampleRate);
+			return;
+		}
+		beginPiece (n);
+		if (e.kind == AtomEvent::kNoteOn)
+			renderer.addNoteOn (frame - pieceStart, e.pitch, e.velocity);
+		else
+			renderer.addNoteOff (frame - pieceStart, e.pitch, e.velocity);
+	}
+
 	void beginPiece (int32_t runSamples)
 	{
 		if (begun)
@@ -189,6 +214,7 @@ private:
 	float* in[2] = {nullptr, nullptr};
 	float* out[2] = {nullptr, nullptr};
 	const LV2_Atom_Sequence* control = nullptr;
+	const LV2_Atom_Sequence* midiIn = nullptr;
 	const float* controls[kNumControlPorts] = {};
 	// The port values last handed to the engine; a port applies when it differs.
 	float applied[kNumControlPorts];

@@ -209,8 +209,13 @@ private:
 	std::vector<AudioPort> audioIn, audioOut;
 	std::vector<ControlInput> controls;
 	std::vector<float> portValues; // one per port; control inputs and outputs read and write here
-	std::vector<uint32_t> eventInputs, scratchPorts;
-	std::vector<uint64_t> sequence, atomScratch; // 8-byte aligned atom buffers
+	// The atom inputs that take the transport and the notes (-1: none; one port may take both),
+	// and the ports this host does not feed.
+	int64_t positionInput = -1, noteInput = -1;
+	std::vector<uint32_t> scratchPorts;
+	// 8-byte aligned atom buffers: the transport's sequence (and the notes', when one port takes
+	// both), the notes' for a port of their own, and scratch.
+	std::vector<uint64_t> sequence, noteSequence, atomScratch;
 
 	std::vector<QueuedEvent> events;
 	int eventOrder = 0;
@@ -288,6 +293,7 @@ bool Lv2RenderPlugin::load (const std::string& path, const std::string& uri, std
 	Node control (lilv_new_uri (world, LV2_CORE__ControlPort));
 	Node atom (lilv_new_uri (world, LV2_ATOM__AtomPort));
 	Node midi (lilv_new_uri (world, LV2_MIDI__MidiEvent));
+	Node position (lilv_new_uri (world, LV2_TIME__Position));
 	Node integer (lilv_new_uri (world, LV2_CORE__integer));
 	Node toggled (lilv_new_uri (world, LV2_CORE__toggled));
 	const uint32_t ports = lilv_plugin_get_num_ports (plugin);
@@ -302,9 +308,12 @@ bool Lv2RenderPlugin::load (const std::string& path, const std::string& uri, std
 			(isInput ? audioIn : audioOut).push_back ({i, {}});
 		else if (lilv_port_is_a (plugin, port, atom.get ()))
 		{
-			if (isInput && lilv_port_supports_event (plugin, port, midi.get ()) && eventInputs.empty ())
-				eventInputs.push_back (i);
-			else
+			bool fed = false;
+			if (isInput && lilv_port_supports_event (plugin, port, position.get ()) && positionInput < 0)
+				positionInput = i, fed = true;
+			if (isInput && lilv_port_supports_event (plugin, port, midi.get ()) && noteInput < 0)
+				noteInput = i, fed = true;
+			if (!fed)
 				scratchPorts.push_back (i);
 		}
 		else if (lilv_port_is_a (plugin, port, control.get ()))
@@ -344,6 +353,7 @@ bool Lv2RenderPlugin::load (const std::string& path, const std::string& uri, std
 	}
 	events.reserve (kEventCapacity);
 	sequence.assign (kSequenceBytes / sizeof (uint64_t), 0);
+	noteSequence.assign (kSequenceBytes / sizeof (uint64_t), 0);
 	atomScratch.assign (kSequenceBytes / sizeof (uint64_t), 0);
 	return instantiate (kPreSetupRate, kPreSetupBlock, error);
 }
@@ -376,8 +386,10 @@ bool Lv2RenderPlugin::instantiate (double rate, int block, std::string* error)
 		p.buffer.assign (static_cast<size_t> (block), 0.0f);
 	for (uint32_t i = 0; i < portValues.size (); ++i)
 		lilv_instance_connect_port (instance, i, &portValues[i]);
-	for (uint32_t port : eventInputs)
-		lilv_instance_connect_port (instance, port, sequence.data ());
+	if (positionInput >= 0)
+		lilv_instance_connect_port (instance, static_cast<uint32_t> (positionInput), sequence.data ());
+	if (noteInput >= 0 && noteInput != positionInput)
+		lilv_instance_connect_port (instance, static_cast<uint32_t> (noteInput), noteSequence.data ());
 	for (uint32_t port : scratchPorts)
 		lilv_instance_connect_port (instance, port, atomScratch.data ());
 	for (AudioPort& p : audioIn)
@@ -453,6 +465,17 @@ void Lv2RenderPlugin::writeSequence (int offset, size_t first, size_t end)
 	lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (sequence.data ()), kSequenceBytes);
 	LV2_Atom_Forge_Frame seqFrame;
 	lv2_atom_forge_sequence_head (&forge, &seqFrame, 0);
+	// The notes go with the transport when one port takes both.
+	LV2_Atom_Forge noteForge;
+	LV2_Atom_Forge_Frame noteFrame;
+	const bool ownNotePort = noteInput != positionInput;
+	if (ownNotePort)
+	{
+		lv2_atom_forge_init (&noteForge, &urids.map);
+		lv2_atom_forge_set_buffer (&noteForge, reinterpret_cast<uint8_t*> (noteSequence.data ()), kSequenceBytes);
+		lv2_atom_forge_sequence_head (&noteForge, &noteFrame, 0);
+	}
+	LV2_Atom_Forge& notes = ownNotePort ? noteForge : forge;
 
 	// The transport at this piece's first sample: the block's moved on by the offset while
 	// playing. The beat and tempo go as doubles, so no precision is lost on the way.
@@ -501,11 +524,13 @@ void Lv2RenderPlugin::writeSequence (int offset, size_t first, size_t end)
 		const uint8_t message[3] = {
 		    static_cast<uint8_t> (e.kind == QueuedEvent::kNoteOn ? LV2_MIDI_MSG_NOTE_ON : LV2_MIDI_MSG_NOTE_OFF),
 		    static_cast<uint8_t> (e.id), static_cast<uint8_t> (velocity)};
-		lv2_atom_forge_frame_time (&forge, 0);
-		lv2_atom_forge_atom (&forge, sizeof (message), u.midiEvent);
-		lv2_atom_forge_write (&forge, message, sizeof (message));
+		lv2_atom_forge_frame_time (&notes, 0);
+		lv2_atom_forge_atom (&notes, sizeof (message), u.midiEvent);
+		lv2_atom_forge_write (&notes, message, sizeof (message));
 	}
 	lv2_atom_forge_pop (&forge, &seqFrame);
+	if (ownNotePort)
+		lv2_atom_forge_pop (&noteForge, &noteFrame);
 }
 
 void Lv2RenderPlugin::runPiece (int offset, int count)

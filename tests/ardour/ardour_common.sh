@@ -11,9 +11,16 @@ ardour_home () {
   mkdir -p "$HOME"
 }
 
-# Puts the bundle $1 where Ardour finds it, as it finds any: in ~/.vst3, indexed by Ardour's VST 3
-# scanner into the plug-in cache (Ardour's Lua session tool reads the cache and scans nothing).
+# Puts the bundle $1 where Ardour finds it, as it finds any. A VST 3 bundle (format $2 VST3, the
+# default) goes in ~/.vst3 and is indexed by Ardour's VST 3 scanner into the plug-in cache
+# (Ardour's Lua session tool reads the cache and scans nothing); an LV2 bundle (LV2) goes in
+# ~/.lv2, which Ardour reads through lilv as it starts.
 ardour_install () {
+  if [ "${2:-VST3}" = LV2 ]; then
+    mkdir -p "$HOME/.lv2"
+    ln -s "$(cd "$1" && pwd)" "$HOME/.lv2/Vamplet.lv2"
+    return
+  fi
   mkdir -p "$HOME/.vst3"
   ln -s "$(cd "$1" && pwd)" "$HOME/.vst3/Vamplet.vst3"
   LD_LIBRARY_PATH=/usr/lib/ardour7 \

@@ -2,10 +2,11 @@
 -- An Ardour session that plays a stereo region through Vamplet, made and exported by Ardour's
 -- own Lua session tool on its dummy audio backend:
 --
---   ardour7-lua loop_session.lua WORKDIR build    a new session with the plan's automation
---   ardour7-lua loop_session.lua WORKDIR plain    the same session without automation
---   ardour7-lua loop_session.lua WORKDIR export   loads the session and exports it
+--   ardour7-lua loop_session.lua WORKDIR build [FORMAT]   a new session with the plan's automation
+--   ardour7-lua loop_session.lua WORKDIR plain [FORMAT]   the same session without automation
+--   ardour7-lua loop_session.lua WORKDIR export           loads the session and exports it
 --
+-- FORMAT is the build of Vamplet the session holds: VST3 (the default) or LV2.
 -- WORKDIR holds plan.txt and the region's two mono files, ramp-L.wav and ramp-R.wav (written by
 -- loop_check). The session is WORKDIR/loop/loop.ardour: the plan's tempo in 4/4, one stereo
 -- track whose region covers the session range, Vamplet before the track's fader and, for
@@ -20,9 +21,10 @@
 -- or collecting Lua's garbage while session objects are about, crashes Ardour 7.3 more often
 -- still than its tools crash anyway (see ardour_common.sh), with or without Vamplet in the session.
 
-local workdir, mode = arg[1], arg[2]
-if not workdir or not (mode == "build" or mode == "plain" or mode == "export") then
-	print ("usage: ardour7-lua loop_session.lua WORKDIR build|plain|export")
+local workdir, mode, format = arg[1], arg[2], arg[3] or "VST3"
+if not workdir or not (mode == "build" or mode == "plain" or mode == "export")
+	or not (format == "VST3" or format == "LV2") then
+	print ("usage: ardour7-lua loop_session.lua WORKDIR build|plain|export [VST3|LV2]")
 	os.exit (2)
 end
 local name = "loop"
@@ -69,9 +71,16 @@ local function build (automate)
 	if tracks:size () ~= 1 then
 		fail ("no track")
 	end
-	local vamplet = ARDOUR.LuaAPI.new_plugin (Session, "Vamplet", ARDOUR.PluginType.VST3, "")
+	-- Ardour finds a VST 3 plug-in by its name in its scan cache, an LV2 one by its URI.
+	local vamplet
+	if format == "LV2" then
+		vamplet = ARDOUR.LuaAPI.new_plugin (Session, "https://www.tonegrove.net/plugins/vamplet",
+		                                    ARDOUR.PluginType.LV2, "")
+	else
+		vamplet = ARDOUR.LuaAPI.new_plugin (Session, "Vamplet", ARDOUR.PluginType.VST3, "")
+	end
 	if vamplet:isnil () then
-		fail ("Ardour does not know the VST3 plug-in Vamplet (is its scan in the plug-in cache?)")
+		fail ("Ardour does not know the %s plug-in Vamplet (is it installed, and a VST 3 scanned?)", format)
 	end
 	if tracks:front ():add_processor_by_index (vamplet, 0, nil, true) ~= 0 then
 		fail ("cannot add Vamplet to the track")
@@ -79,30 +88,37 @@ local function build (automate)
 
 	if automate then
 		local plugin = vamplet:to_plugininsert ():plugin (0)
+		-- Ardour counts a plug-in's parameters among its ports: for a VST 3 every parameter is
+		-- one, for an LV2 plug-in the audio and atom ports count too. Its automation calls take
+		-- the parameter's place among the control ports (`which`) and the port (`id`).
 		local index = {}
-		for i = 0, plugin:parameter_count () - 1 do
-			index[plugin:parameter_label (i)] = i
+		local which = 0
+		for id = 0, plugin:parameter_count () - 1 do
+			if plugin:parameter_is_control (id) then
+				index[plugin:parameter_label (id)] = { which = which, id = id }
+				which = which + 1
+			end
 		end
 		local lists = {}
 		for _, p in ipairs (plan.points) do
-			local i = index[p.title]
-			if not i then
+			local param = index[p.title]
+			if not param then
 				fail ("Vamplet has no parameter '%s'", p.title)
 			end
-			if not lists[i] then
-				local al, cl = ARDOUR.LuaAPI.plugin_automation (vamplet, i)
+			if not lists[param.id] then
+				local al, cl = ARDOUR.LuaAPI.plugin_automation (vamplet, param.which)
 				if al:isnil () then
 					fail ("no automation for '%s'", p.title)
 				end
 				-- Steps, not ramps: between two loop sizes lies no loop size.
 				cl:set_interpolation (Evoral.InterpolationStyle.Discrete)
-				lists[i] = cl
+				lists[param.id] = cl
 			end
-			lists[i]:add (Temporal.timepos_t (p.at), p.value, false, false)
+			lists[param.id]:add (Temporal.timepos_t (p.at), p.value, false, false)
 		end
-		for i, _ in pairs (lists) do
+		for id, _ in pairs (lists) do
 			vamplet:to_automatable ()
-				:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, i), false)
+				:automation_control (Evoral.Parameter (ARDOUR.AutomationType.PluginAutomation, 0, id), false)
 				:set_automation_state (ARDOUR.AutoState.Play)
 		end
 	end
