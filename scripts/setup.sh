@@ -17,6 +17,9 @@ packages=(
   lintian
   sox
   ardour zam-plugins
+  # Qtractor, which hosts the CLAP and LV2 builds, on a JACK server with the dummy backend and a
+  # small window manager; zlib for the Qtractor session writer (Qtractor compresses plug-in state).
+  qtractor jackd2 openbox zlib1g-dev
   # The LV2 build: the LV2 headers and schemas, lilv for the render tool's LV2 loader, and the
   # LV2 tools the tests run (lv2info, lv2apply; sord_validate).
   lv2-dev liblilv-dev lilv-utils sordi

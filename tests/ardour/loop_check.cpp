@@ -5,7 +5,11 @@
 //                           region the session plays, and DIR/plan.txt: the tempo, the length and
 //                           the automation points the session script gives the session;
 //   loop_check check FILE   reads Ardour's export of that session and checks that every sample
-//                           is the input sample the loop, or the dry input, plays there.
+//                           is the input sample the loop, or the dry input, plays there;
+//   loop_check recording FILE
+//                           reads a host's live recording of the same input played through the
+//                           loop switched on as a quarter before the transport starts, and
+//                           checks that the loop repeats a beat on the host's grid.
 //
 // Every input sample names its origin: left sample n is (n + 1) / 2^21 (exact in single
 // precision for these lengths), the right one its negative. So an exported sample says which
@@ -225,6 +229,95 @@ int check (const std::string& path)
 	return failed ? 1 : 0;
 }
 
+// A live recording starts and ends anywhere around the transport's run. Its first run of input
+// samples says where the song was: until the loop starts the input plays live. The loop must
+// start on a beat within the first three and from there repeat the beat before it, each pass
+// on the host's beat grid, to the last sample heard. (A host whose first playing block says
+// nothing of the transport has the loop see the transport start a block late; its first, live
+// pass then lasts a beat longer.)
+int checkRecording (const std::string& path)
+{
+	SF_INFO info {};
+	SNDFILE* f = sf_open (path.c_str (), SFM_READ, &info);
+	if (!f)
+	{
+		std::fprintf (stderr, "loop_check: cannot read %s: %s\n", path.c_str (), sf_strerror (nullptr));
+		return 1;
+	}
+	std::vector<float> frames (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels));
+	sf_readf_float (f, frames.data (), info.frames);
+	sf_close (f);
+	if (info.channels != 2 || info.samplerate != kRate)
+	{
+		std::printf ("FAIL: %s has %d channels at %d Hz, not 2 at %d Hz\n", path.c_str (), info.channels,
+		             info.samplerate, kRate);
+		return 1;
+	}
+	auto at = [&] (int64_t r) {
+		return decode (frames[static_cast<size_t> (2 * r)], frames[static_cast<size_t> (2 * r + 1)]);
+	};
+	// The host may fade its output in as the transport starts: the song position comes from the
+	// first run of input samples that follow one another.
+	constexpr int64_t kRun = 64;
+	auto runStarts = [&] (int64_t r) {
+		const int64_t o = at (r);
+		if (o < 0 || r + kRun > info.frames)
+			return false;
+		for (int64_t k = 1; k < kRun; ++k)
+			if (at (r + k) != o + k)
+				return false;
+		return true;
+	};
+	int64_t first = 0, last = info.frames - 1;
+	while (first < info.frames && !runStarts (first))
+		++first;
+	while (last > first && at (last) < 0)
+		--last;
+	if (first >= info.frames)
+	{
+		std::printf ("FAIL: %s holds no input sample\n", path.c_str ());
+		return 1;
+	}
+	const int64_t songStart = at (first) - first; // the song position of recording sample 0
+	// The loop's first beat: the first beat line after which the output is no longer the input.
+	int64_t startBeat = 1;
+	while (startBeat <= 3)
+	{
+		const int64_t t = startBeat * kBeat + kFade;
+		if (t - songStart > last || at (t - songStart) != t)
+			break;
+		++startBeat;
+	}
+	const Stretch loop {"quarter", 0, 0, Plays::Forwards, static_cast<double> (startBeat - 1), 1};
+	int64_t checked = 0, wrong = 0;
+	for (int64_t r = first; r <= last; ++r)
+	{
+		const int64_t t = r + songStart;
+		const bool looping = t >= startBeat * kBeat;
+		if (looping && inPass (loop, t) < kFade)
+			continue;
+		++checked;
+		const int64_t got = at (r), want = looping ? expected (loop, t) : t;
+		if (got != want && wrong++ < 5)
+			std::printf ("  song sample %lld (beat %.4f): input sample %lld, expected %lld\n",
+			             static_cast<long long> (t), static_cast<double> (t) / kBeat,
+			             static_cast<long long> (got), static_cast<long long> (want));
+	}
+	const double loopedBeats = static_cast<double> (last + 1 + songStart) / kBeat - static_cast<double> (startBeat);
+	const bool passed = wrong == 0 && startBeat <= 3 && loopedBeats >= 8.0;
+	std::printf ("%s quarter switched on before the transport starts: live to beat %lld, then beat %lld "
+	             "over and over to beat %.3f; %lld samples checked, %lld wrong\n",
+	             passed ? "ok  " : "FAIL", static_cast<long long> (startBeat),
+	             static_cast<long long> (startBeat - 1), static_cast<double> (last + 1 + songStart) / kBeat,
+	             static_cast<long long> (checked), static_cast<long long> (wrong));
+	if (startBeat > 3)
+		std::printf ("  the loop did not start on one of the first three beats\n");
+	if (loopedBeats < 8.0)
+		std::printf ("  the recording holds %.2f beats of the loop; at least 8 are needed\n", loopedBeats);
+	std::printf (passed ? "loop_check: passed\n" : "loop_check: FAILED\n");
+	return passed ? 0 : 1;
+}
+
 } // namespace
 
 int main (int argc, char** argv)
@@ -233,6 +326,9 @@ int main (int argc, char** argv)
 		return writeInput (argv[2]);
 	if (argc == 3 && std::strcmp (argv[1], "check") == 0)
 		return check (argv[2]);
-	std::fprintf (stderr, "usage: loop_check input DIR | loop_check check EXPORT.wav\n");
+	if (argc == 3 && std::strcmp (argv[1], "recording") == 0)
+		return checkRecording (argv[2]);
+	std::fprintf (stderr, "usage: loop_check input DIR | loop_check check EXPORT.wav | "
+	                      "loop_check recording RECORDING.wav\n");
 	return 2;
 }
