@@ -6,14 +6,17 @@
 # X server, switches the loop on, and a second click off again. After each click the button must
 # look different, and the session Ardour then saves (Ctrl+S) must hold the loop switch as set.
 #
-#   gui_test.sh BUNDLE LOOP_CHECK SCREENSHOT_DIR
+#   gui_test.sh BUNDLE LOOP_CHECK SCREENSHOT_DIR [FORMAT]
 #
+# FORMAT is VST3 (the default; BUNDLE is Vamplet.vst3) or LV2 (BUNDLE is Vamplet.lv2, whose window
+# Ardour embeds as it embeds any LV2 X11 window).
 # No window manager runs: Ardour's windows sit where they open, and keys go to the window given
 # the input focus. The screenshots of every step land in SCREENSHOT_DIR.
 set -eu
 bundle=$1
 loop_check=$2
 shots=$3
+format=${4:-VST3}
 here=$(cd "$(dirname "$0")" && pwd)
 . "$here/ardour_common.sh"
 
@@ -57,14 +60,14 @@ gone () {
   ! kill -0 "$1" 2>/dev/null
 }
 
-ardour_install "$bundle"
+ardour_install "$bundle" "$format"
 mkdir -p "$shots"
 rm -f "$shots"/*.png
 
 # The session, headless: a track with Vamplet, no automation (it would set the loop switch back
 # whenever the transport ran).
 "$loop_check" input "$work"
-ardour_tool "$work/loop" ardour7-lua "$here/loop_session.lua" "$work" plain
+ardour_tool "$work/loop" ardour7-lua "$here/loop_session.lua" "$work" plain "$format"
 session="$work/loop/loop.ardour"
 
 # The value Ardour holds for Vamplet's loop switch in the saved session.
