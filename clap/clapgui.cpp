@@ -18,7 +18,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -378,8 +377,9 @@ bool ClapGui::getSize (uint32_t* width, uint32_t* height) const
 		return false;
 	if (CFrame* frame = view->viewFrame ())
 	{
-		*width = static_cast<uint32_t> (std::lround (frame->getWidth ()));
-		*height = static_cast<uint32_t> (std::lround (frame->getHeight ()));
+		// Whole pixels as the window asks for them (375 x 187 at 75 %).
+		*width = static_cast<uint32_t> (frame->getWidth ());
+		*height = static_cast<uint32_t> (frame->getHeight ());
 		return true;
 	}
 	// Not open yet: the size it will open at, from the view size.
@@ -397,8 +397,8 @@ bool ClapGui::setSize (uint32_t width, uint32_t height)
 		return false;
 	// The width zooms the whole window, as in the VST 3 view; another height at the width the
 	// window has changes nothing and is refused, the size it has is accepted as it is.
-	if (width == static_cast<uint32_t> (std::lround (frame->getWidth ())))
-		return height == static_cast<uint32_t> (std::lround (frame->getHeight ()));
+	if (width == static_cast<uint32_t> (frame->getWidth ()))
+		return height == static_cast<uint32_t> (frame->getHeight ());
 	return view->zoomToWidth (static_cast<int> (width));
 }
 
