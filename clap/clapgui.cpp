@@ -96,117 +96,179 @@ void tearDownToolkit ()
 // VSTGUI's X11 run loop over the host's timers and file descriptors
 //------------------------------------------------------------------------
 
-// The host calls the plug-in's timer and descriptor callbacks; they are handed to the handler
-// VSTGUI registered for that timer or descriptor. xcb reads every event that arrives while it
-// waits for a reply into its own queue, where the descriptor no longer shows it: a timer lets
-// the event handlers take what is queued first, at most every kQueuedEventsMs.
+// VSTGUI keeps one X connection and one run loop for the whole module: the run loop the first
+// window brings serves every later window too, until the last one closes. So the run loop is
+// the module's, not an instance's: it registers each timer and the connection's descriptor with
+// the host of one instance whose window is open, and when that window goes, moves what it
+// registered there to another open window's host (or keeps it until the next window opens).
+// The host calls the plug-in's timer and descriptor callbacks; each is handed to the handler
+// VSTGUI registered for it. xcb reads every event that arrives while it waits for a reply into
+// its own queue, where the descriptor no longer shows it: a timer lets the event handlers take
+// what is queued first, at most every kQueuedEventsMs. Main thread only.
 class ClapRunLoop : public X11::IRunLoop,
                     public AtomicReferenceCounted
 {
 public:
-	ClapRunLoop (const clap_host_t* host, const clap_host_timer_support_t* timers,
-	             const clap_host_posix_fd_support_t* fds)
-	: host (host), timers (timers), fds (fds)
+	struct Provider
 	{
-	}
-	~ClapRunLoop () noexcept override { detachHost (); }
+		const void* owner; // the window's instance
+		const clap_host_t* host;
+		const clap_host_timer_support_t* timers;
+		const clap_host_posix_fd_support_t* fds;
+	};
 
-	// Whatever is still registered leaves the host's loop; later calls register nothing.
-	void detachHost ()
+	static ClapRunLoop& module ()
 	{
-		if (!host)
+		static const SharedPointer<ClapRunLoop> loop = makeOwned<ClapRunLoop> ();
+		return *loop;
+	}
+
+	// An instance's window opens: its host takes whatever waits for a host.
+	void attach (const Provider& p)
+	{
+		providers.push_back (p);
+		for (Registration& r : registrations)
+			if (!r.owner)
+				hostRegister (r);
+	}
+
+	// An instance's window has closed: what it registered moves to another open window's host.
+	void detach (const void* owner)
+	{
+		const Provider* gone = provider (owner);
+		if (!gone)
 			return;
-		for (const auto& e : eventHandlers)
-			fds->unregister_fd (host, e.fd);
-		for (const auto& t : timerHandlers)
-			timers->unregister_timer (host, t.id);
-		eventHandlers.clear ();
-		timerHandlers.clear ();
-		host = nullptr;
+		const Provider leaving = *gone;
+		providers.erase (providers.begin () + (gone - providers.data ()));
+		for (Registration& r : registrations)
+			if (r.owner == owner)
+			{
+				hostUnregister (leaving, r);
+				r.owner = nullptr;
+				hostRegister (r);
+			}
 	}
 
 	bool registerEventHandler (int fd, X11::IEventHandler* handler) override
 	{
-		if (!host || !handler || !fds->register_fd (host, fd, CLAP_POSIX_FD_READ))
+		if (!handler)
 			return false;
-		eventHandlers.push_back ({fd, handler});
+		Registration r {};
+		r.fd = fd;
+		r.eventHandler = handler;
+		if (!hostRegister (r))
+			return false;
+		registrations.push_back (r);
 		return true;
 	}
 
 	bool unregisterEventHandler (X11::IEventHandler* handler) override
 	{
-		auto it = std::find_if (eventHandlers.begin (), eventHandlers.end (),
-		                        [&] (const EventEntry& e) { return e.handler == handler; });
-		if (!host || it == eventHandlers.end ())
-			return false;
-		const int fd = it->fd;
-		eventHandlers.erase (it);
-		fds->unregister_fd (host, fd);
-		return true;
+		return remove ([&] (const Registration& r) { return r.eventHandler && r.eventHandler == handler; });
 	}
 
 	bool registerTimer (uint64_t interval, X11::ITimerHandler* handler) override
 	{
-		clap_id id = CLAP_INVALID_ID;
-		const auto ms = static_cast<uint32_t> (std::min<uint64_t> (interval, UINT32_MAX));
-		if (!host || !handler || !timers->register_timer (host, ms, &id))
+		if (!handler)
 			return false;
-		timerHandlers.push_back ({id, handler});
+		Registration r {};
+		r.interval = static_cast<uint32_t> (std::min<uint64_t> (interval, UINT32_MAX));
+		r.timerHandler = handler;
+		if (!hostRegister (r))
+			return false;
+		registrations.push_back (r);
 		return true;
 	}
 
 	bool unregisterTimer (X11::ITimerHandler* handler) override
 	{
-		auto it = std::find_if (timerHandlers.begin (), timerHandlers.end (),
-		                        [&] (const TimerEntry& t) { return t.handler == handler; });
-		if (!host || it == timerHandlers.end ())
-			return false;
-		const clap_id id = it->id;
-		timerHandlers.erase (it);
-		timers->unregister_timer (host, id);
-		return true;
+		return remove ([&] (const Registration& r) { return r.timerHandler && r.timerHandler == handler; });
 	}
 
-	void onTimer (clap_id id)
+	void onTimer (const void* owner, clap_id id)
 	{
-		// What runs here may unregister timers or end the window.
-		SharedPointer<ClapRunLoop> keep (this);
-		if (!timerHandler (id))
+		auto timer = [&] () -> X11::ITimerHandler* {
+			for (const Registration& r : registrations)
+				if (r.timerHandler && r.owner == owner && r.timerId == id)
+					return r.timerHandler;
+			return nullptr;
+		};
+		if (!timer ())
 			return;
+		// What runs here may unregister timers or close the window.
+		SharedPointer<ClapRunLoop> keep (this);
 		dispatchQueuedEvents ();
-		if (X11::ITimerHandler* handler = timerHandler (id))
+		if (X11::ITimerHandler* handler = timer ())
 			handler->onTimer ();
 	}
 
-	void onFd (int fd)
+	void onFd (const void* owner, int fd)
 	{
 		SharedPointer<ClapRunLoop> keep (this);
-		auto it = std::find_if (eventHandlers.begin (), eventHandlers.end (),
-		                        [&] (const EventEntry& e) { return e.fd == fd; });
-		if (it != eventHandlers.end ())
-			it->handler->onEvent ();
+		for (const Registration& r : registrations)
+			if (r.eventHandler && r.owner == owner && r.fd == fd)
+			{
+				r.eventHandler->onEvent ();
+				return;
+			}
 	}
 
 	static constexpr std::chrono::milliseconds kQueuedEventsMs {100};
 
 private:
-	struct EventEntry
+	struct Registration
 	{
+		X11::IEventHandler* eventHandler; // a descriptor, or
+		X11::ITimerHandler* timerHandler; // a timer
 		int fd;
-		X11::IEventHandler* handler;
-	};
-	struct TimerEntry
-	{
-		clap_id id;
-		X11::ITimerHandler* handler;
+		uint32_t interval;
+		const void* owner; // whose host has it; null while no window is open
+		clap_id timerId;
 	};
 
-	X11::ITimerHandler* timerHandler (clap_id id) const
+	const Provider* provider (const void* owner) const
 	{
-		for (const TimerEntry& t : timerHandlers)
-			if (t.id == id)
-				return t.handler;
+		for (const Provider& p : providers)
+			if (p.owner == owner)
+				return &p;
 		return nullptr;
+	}
+
+	// With the first open window's host; false when there is none or it refuses.
+	bool hostRegister (Registration& r)
+	{
+		for (const Provider& p : providers)
+		{
+			const bool done = r.timerHandler ? p.timers->register_timer (p.host, r.interval, &r.timerId)
+			                                 : p.fds->register_fd (p.host, r.fd, CLAP_POSIX_FD_READ);
+			if (done)
+			{
+				r.owner = p.owner;
+				return true;
+			}
+		}
+		return false;
+	}
+
+	static void hostUnregister (const Provider& p, const Registration& r)
+	{
+		if (r.timerHandler)
+			p.timers->unregister_timer (p.host, r.timerId);
+		else
+			p.fds->unregister_fd (p.host, r.fd);
+	}
+
+	template <typename Match>
+	bool remove (Match match)
+	{
+		auto it = std::find_if (registrations.begin (), registrations.end (), match);
+		if (it == registrations.end ())
+			return false;
+		const Registration r = *it;
+		registrations.erase (it);
+		if (const Provider* p = r.owner ? provider (r.owner) : nullptr)
+			hostUnregister (*p, r);
+		return true;
 	}
 
 	void dispatchQueuedEvents ()
@@ -217,18 +279,18 @@ private:
 		dispatchedQueued = true;
 		lastQueuedDispatch = now;
 		// A handler may unregister itself or others: each is asked while still registered.
-		const std::vector<EventEntry> handlers = eventHandlers;
-		for (const EventEntry& e : handlers)
-			if (std::any_of (eventHandlers.begin (), eventHandlers.end (),
-			                 [&] (const EventEntry& r) { return r.handler == e.handler; }))
-				e.handler->onEvent ();
+		std::vector<X11::IEventHandler*> handlers;
+		for (const Registration& r : registrations)
+			if (r.eventHandler)
+				handlers.push_back (r.eventHandler);
+		for (X11::IEventHandler* h : handlers)
+			if (std::any_of (registrations.begin (), registrations.end (),
+			                 [&] (const Registration& r) { return r.eventHandler == h; }))
+				h->onEvent ();
 	}
 
-	const clap_host_t* host;
-	const clap_host_timer_support_t* timers;
-	const clap_host_posix_fd_support_t* fds;
-	std::vector<EventEntry> eventHandlers;
-	std::vector<TimerEntry> timerHandlers;
+	std::vector<Provider> providers;
+	std::vector<Registration> registrations;
 	std::chrono::steady_clock::time_point lastQueuedDispatch {};
 	bool dispatchedQueued = false;
 };
@@ -256,8 +318,15 @@ public:
 		if (!openView (reinterpret_cast<void*> (window), PlatformType::kX11EmbedWindowID, this, std::move (loop)))
 			return false;
 		VSTGUIEditorInterface::frame = viewFrame ();
-		// The window's 100 ms tick, on the host's timers through the run loop.
-		timer = makeOwned<CVSTGUITimer> ([this] (CVSTGUITimer*) { idle (); }, 100, true);
+		// The window's 100 ms tick, on the host's timers through the run loop; after it the
+		// frame redraws the views marked dirty (text set on labels and read-outs).
+		timer = makeOwned<CVSTGUITimer> (
+		    [this] (CVSTGUITimer*) {
+			    idle ();
+			    if (CFrame* f = viewFrame ())
+				    f->idle ();
+		    },
+		    100, true);
 		return true;
 	}
 
@@ -363,11 +432,10 @@ void ClapGui::destroyWindow ()
 		return;
 	view->close ();
 	view.reset ();
-	if (runLoop)
+	if (attached)
 	{
-		runLoop->detachHost ();
-		runLoop->forget ();
-		runLoop = nullptr;
+		ClapRunLoop::module ().detach (this);
+		attached = false;
 	}
 }
 
@@ -406,11 +474,13 @@ bool ClapGui::setParent (const clap_window_t* window)
 {
 	if (!view || !window || !window->api || std::strcmp (window->api, CLAP_WINDOW_API_X11) != 0 || !window->x11)
 		return false;
-	if (!runLoop)
+	ClapRunLoop& loop = ClapRunLoop::module ();
+	if (!attached)
 	{
-		runLoop = new ClapRunLoop (plugin.clapHost (), hostTimers, hostFds);
+		loop.attach ({this, plugin.clapHost (), hostTimers, hostFds});
+		attached = true;
 	}
-	return view->open (window->x11, SharedPointer<ClapRunLoop> (runLoop));
+	return view->open (window->x11, SharedPointer<ClapRunLoop> (&loop));
 }
 
 const clap_plugin_gui_t ClapGui::guiExtension = {
@@ -454,16 +524,16 @@ const clap_plugin_gui_t ClapGui::guiExtension = {
 const clap_plugin_timer_support_t ClapGui::timerExtension = {
     [] (const clap_plugin_t* p, clap_id id) {
 	    ClapGui& g = guiOf (p);
-	    if (g.runLoop)
-		    g.runLoop->onTimer (id);
+	    if (g.attached)
+		    ClapRunLoop::module ().onTimer (&g, id);
     },
 };
 
 const clap_plugin_posix_fd_support_t ClapGui::fdExtension = {
     [] (const clap_plugin_t* p, int fd, clap_posix_fd_flags_t) {
 	    ClapGui& g = guiOf (p);
-	    if (g.runLoop)
-		    g.runLoop->onFd (fd);
+	    if (g.attached)
+		    ClapRunLoop::module ().onFd (&g, fd);
     },
 };
 

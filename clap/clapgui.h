@@ -61,7 +61,8 @@ private:
 	const clap_host_timer_support_t* hostTimers = nullptr;
 	const clap_host_posix_fd_support_t* hostFds = nullptr;
 	std::unique_ptr<ClapView> view;
-	ClapRunLoop* runLoop = nullptr; // the view's, while it has one
+	// Whether this window's host serves the module's run loop (from set_parent until destroy).
+	bool attached = false;
 };
 
 } // namespace vamplet::clapshell

@@ -18,6 +18,9 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <set>
 #include <string>
@@ -28,17 +31,38 @@ using Clock = std::chrono::steady_clock;
 
 namespace {
 
-// The module, entered once for the program and left at its end.
+// The program's HOME: a fresh folder inside the suite's, so the files the plug-in writes meet
+// no other test program's.
+const std::string& home ()
+{
+	static const std::string folder = [] {
+		const char* suite = std::getenv ("HOME");
+		std::string pattern = std::string (suite && *suite ? suite : "/tmp") + "/clapgui-XXXXXX";
+		const char* made = mkdtemp (pattern.data ());
+		return std::string (made ? made : "");
+	}();
+	return folder;
+}
+
+// A module file's entry, entered; null when it cannot be loaded.
+const clap_plugin_entry_t* enter (const std::string& path)
+{
+	void* module = dlopen (path.c_str (), RTLD_NOW | RTLD_LOCAL);
+	if (!module)
+		return nullptr;
+	auto* found = static_cast<const clap_plugin_entry_t*> (dlsym (module, "clap_entry"));
+	return found && found->init (path.c_str ()) ? found : nullptr;
+}
+
+// The built module, entered once for the program (in the program's HOME) and left at its end.
 const clap_plugin_entry_t* entry ()
 {
 	static const clap_plugin_entry_t* e = [] () -> const clap_plugin_entry_t* {
-		void* module = dlopen (VAMPLET_CLAP_BUNDLE, RTLD_NOW | RTLD_LOCAL);
-		if (!module)
+		if (home ().empty () || setenv ("HOME", home ().c_str (), 1) != 0)
 			return nullptr;
-		auto* found = static_cast<const clap_plugin_entry_t*> (dlsym (module, "clap_entry"));
-		if (!found || !found->init (VAMPLET_CLAP_BUNDLE))
-			return nullptr;
-		std::atexit ([] { entry ()->deinit (); });
+		const clap_plugin_entry_t* found = enter (VAMPLET_CLAP_BUNDLE);
+		if (found)
+			std::atexit ([] { entry ()->deinit (); });
 		return found;
 	}();
 	return e;
@@ -103,10 +127,11 @@ public:
 	{
 		bool timers = true;
 		bool fds = true;
+		int16_t x = 0; // where the host's window is on the screen
 	};
 
 	Host () : Host (Options {}) {}
-	explicit Host (Options o) : options (o)
+	explicit Host (Options o, const clap_plugin_entry_t* module = entry ()) : options (o)
 	{
 		host.clap_version = CLAP_VERSION;
 		host.host_data = this;
@@ -124,15 +149,15 @@ public:
 		root = screen->root;
 		window = xcb_generate_id (xcb);
 		const uint32_t values[] = {screen->black_pixel, 1};
-		xcb_create_window (xcb, XCB_COPY_FROM_PARENT, window, root, 0, 0, 500, 250, 0,
+		xcb_create_window (xcb, XCB_COPY_FROM_PARENT, window, root, options.x, 0, 500, 250, 0,
 		                   XCB_WINDOW_CLASS_INPUT_OUTPUT, screen->root_visual,
 		                   XCB_CW_BACK_PIXEL | XCB_CW_OVERRIDE_REDIRECT, values);
 		xcb_map_window (xcb, window);
 		xcb_flush (xcb);
 
 		const clap_plugin_factory_t* factory =
-		    entry () ? static_cast<const clap_plugin_factory_t*> (entry ()->get_factory (CLAP_PLUGIN_FACTORY_ID))
-		             : nullptr;
+		    module ? static_cast<const clap_plugin_factory_t*> (module->get_factory (CLAP_PLUGIN_FACTORY_ID))
+		           : nullptr;
 		if (!factory)
 			return;
 		plugin = factory->create_plugin (factory, &host, factory->get_plugin_descriptor (factory, 0)->id);
@@ -255,7 +280,7 @@ public:
 	// A click at window coordinates, through the X server.
 	void click (int x, int y)
 	{
-		xcb_test_fake_input (xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t> (x),
+		xcb_test_fake_input (xcb, XCB_MOTION_NOTIFY, 0, XCB_CURRENT_TIME, root, static_cast<int16_t> (options.x + x),
 		                     static_cast<int16_t> (y), 0);
 		xcb_test_fake_input (xcb, XCB_BUTTON_PRESS, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
 		xcb_test_fake_input (xcb, XCB_BUTTON_RELEASE, 1, XCB_CURRENT_TIME, XCB_NONE, 0, 0, 0);
@@ -392,8 +417,21 @@ private:
 	};
 };
 
-// The loop button's middle and the size knob's middle at 100 %.
+// The loop button's middle at 100 %.
 constexpr int kLoopX = 77, kLoopY = 163;
+
+// One block with the host switching the loop on.
+void automateLoopOn (Host& host)
+{
+	EventList in;
+	clap_event_param_value_t v {};
+	v.header = {sizeof (v), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+	v.param_id = kParamLoop;
+	v.note_id = v.port_index = v.channel = v.key = -1;
+	v.value = 1.0;
+	in.push (&v.header);
+	host.process (in);
+}
 
 size_t distinctColours (const std::vector<uint32_t>& pixels)
 {
@@ -443,6 +481,19 @@ TEST (ClapGui, CreateRefusesWhatItCannotRun)
 		EXPECT_FALSE (lacking.gui->create (lacking.plugin, CLAP_WINDOW_API_X11, false))
 		    << "timers " << o.timers << ", descriptors " << o.fds;
 	}
+
+	// The plug-in file copied on its own, without the resource folder beside it.
+	const std::string alone = home () + "/alone/Vamplet.clap";
+	std::filesystem::create_directories (home () + "/alone");
+	std::filesystem::copy_file (VAMPLET_CLAP_BUNDLE, alone, std::filesystem::copy_options::overwrite_existing);
+	const clap_plugin_entry_t* copy = enter (alone);
+	ASSERT_TRUE (copy);
+	{
+		Host withoutResources (Host::Options {}, copy);
+		ASSERT_TRUE (withoutResources.gui);
+		EXPECT_FALSE (withoutResources.gui->create (withoutResources.plugin, CLAP_WINDOW_API_X11, false));
+	}
+	copy->deinit ();
 }
 
 // The window opens in the host's window at the size it asked for, draws its artwork, and
@@ -539,21 +590,32 @@ TEST (ClapGui, HostParameterEventsMoveTheWindowsControls)
 	host.activate ();
 	host.pump (std::chrono::milliseconds (200));
 	const std::vector<uint32_t> before = host.grab (52, 146, 50, 34);
-
-	EventList in;
-	clap_event_param_value_t v {};
-	v.header = {sizeof (v), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
-	v.param_id = kParamLoop;
-	v.note_id = -1;
-	v.port_index = -1;
-	v.channel = -1;
-	v.key = -1;
-	v.value = 1.0;
-	in.push (&v.header);
-	host.process (in);
+	automateLoopOn (host);
 	host.pump (std::chrono::milliseconds (300));
 	EXPECT_GT (differing (before, host.grab (52, 146, 50, 34)), 100u);
 	EXPECT_TRUE (host.takeSent ().empty ()) << "the host's own change is not sent back";
+}
+
+// Two instances' windows share the module's X connection and timers: the second window lives on
+// when the first, whose host they were registered with, closes.
+TEST (ClapGui, ASecondWindowOutlivesTheFirst)
+{
+	Host second (Host::Options {true, true, 600});
+	{
+		Host first;
+		ASSERT_TRUE (first.open ());
+		ASSERT_TRUE (second.open ());
+		first.gui->destroy (first.plugin);
+		EXPECT_TRUE (first.timers.empty ());
+		EXPECT_TRUE (first.fds.empty ());
+	}
+	EXPECT_FALSE (second.fds.empty ()) << "the X connection moved to the open window's host";
+	second.activate ();
+	second.pump (std::chrono::milliseconds (200));
+	const std::vector<uint32_t> before = second.grab (52, 146, 50, 34);
+	automateLoopOn (second);
+	second.pump (std::chrono::milliseconds (300));
+	EXPECT_GT (differing (before, second.grab (52, 146, 50, 34)), 100u);
 }
 
 // With the window open and its edits waiting, blocks with host events allocate nothing.
@@ -578,4 +640,45 @@ TEST (ClapGui, AudioThreadAllocatesNothingWithTheWindowOpen)
 		host.process (in);
 	EXPECT_EQ (counting.stop (), 0u);
 	EXPECT_EQ (host.takeSent ().size (), 3u);
+}
+
+// MIDI learn from the settings panel: LEARN arms the engine at the next block, the note played
+// then goes to the table file at the window's tick, and the panel's row shows first that it
+// waits, then the note.
+TEST (ClapGui, MidiLearnWritesTheNoteAndShowsIt)
+{
+	Host host; // enters the module, which sets the program's HOME
+	const std::string table = home () + "/.tonegrove/Flurrix3/midiassign.tab";
+	std::filesystem::create_directories (home () + "/.tonegrove/Flurrix3");
+	std::filesystem::remove (table);
+	ASSERT_TRUE (host.open ());
+	host.activate ();
+	host.click (442, 216); // the settings button
+	const std::vector<uint32_t> idle = host.grab (376, 130, 122, 24);
+	host.click (296, 236); // LEARN
+	EventList none;
+	host.process (none);
+	host.pump (std::chrono::milliseconds (200));
+	const std::vector<uint32_t> armed = host.grab (376, 130, 122, 24);
+	EXPECT_GT (differing (idle, armed), 20u) << "the row shows that a learn waits";
+
+	EventList notes;
+	clap_event_note_t on {};
+	on.header = {sizeof (on), 5, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+	on.note_id = -1;
+	on.port_index = 0;
+	on.channel = 0;
+	on.key = 60;
+	on.velocity = 1.0;
+	notes.push (&on.header);
+	host.process (notes);
+	host.pump (std::chrono::milliseconds (300));
+
+	std::ifstream in (table, std::ios::binary);
+	const std::string bytes ((std::istreambuf_iterator<char> (in)), std::istreambuf_iterator<char> ());
+	ASSERT_EQ (bytes.size (), 512u);
+	int32_t slot = -1;
+	std::memcpy (&slot, bytes.data () + 4 * 60, 4);
+	EXPECT_EQ (slot, 0) << "note 60 drives the loop";
+	EXPECT_GT (differing (armed, host.grab (376, 130, 122, 24)), 20u) << "the row shows the note";
 }
