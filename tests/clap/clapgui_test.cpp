@@ -7,6 +7,7 @@
 #include "params/parameters.h"
 #include "tests/support/alloc_counter.h"
 
+#include <cairo.h>
 #include <clap/clap.h>
 #include <gtest/gtest.h>
 #include <xcb/xcb.h>
@@ -22,7 +23,6 @@
 #include <fstream>
 #include <iterator>
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -288,6 +288,14 @@ public:
 		pump (std::chrono::milliseconds (250));
 	}
 
+	// The host's window takes another size, as a host does before it calls set_size.
+	void resizeWindow (uint32_t w, uint32_t h)
+	{
+		const uint32_t size[] = {w, h};
+		xcb_configure_window (xcb, window, XCB_CONFIG_WINDOW_WIDTH | XCB_CONFIG_WINDOW_HEIGHT, size);
+		xcb_flush (xcb);
+	}
+
 	// The host window's pixels in a rectangle, as 32-bit words.
 	std::vector<uint32_t> grab (int x, int y, int w, int h)
 	{
@@ -433,9 +441,38 @@ void automateLoopOn (Host& host)
 	host.process (in);
 }
 
-size_t distinctColours (const std::vector<uint32_t>& pixels)
+// How far a picture is from a PNG of the same size: pixels with a channel more than 32 levels
+// apart, and the mean difference per channel. A size mismatch counts every pixel, 255 levels.
+std::pair<size_t, double> distance (const std::vector<uint32_t>& pixels, int w, int h, const char* png)
 {
-	return std::set<uint32_t> (pixels.begin (), pixels.end ()).size ();
+	cairo_surface_t* image = cairo_image_surface_create_from_png (png);
+	std::pair<size_t, double> result {static_cast<size_t> (w * h), 255.0};
+	if (cairo_surface_status (image) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width (image) == w &&
+	    cairo_image_surface_get_height (image) == h && pixels.size () == static_cast<size_t> (w * h))
+	{
+		const unsigned char* data = cairo_image_surface_get_data (image);
+		const int stride = cairo_image_surface_get_stride (image);
+		size_t changed = 0;
+		double sum = 0;
+		for (int y = 0; y < h; ++y)
+			for (int x = 0; x < w; ++x)
+			{
+				uint32_t q;
+				std::memcpy (&q, data + y * stride + 4 * x, 4);
+				const uint32_t p = pixels[static_cast<size_t> (y * w + x)];
+				bool far = false;
+				for (int shift = 0; shift < 24; shift += 8)
+				{
+					const int d = std::abs (static_cast<int> ((p >> shift) & 0xff) - static_cast<int> ((q >> shift) & 0xff));
+					sum += d;
+					far = far || d > 32;
+				}
+				changed += far;
+			}
+		result = {changed, sum / (3.0 * w * h)};
+	}
+	cairo_surface_destroy (image);
+	return result;
 }
 
 size_t differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b)
@@ -496,8 +533,8 @@ TEST (ClapGui, CreateRefusesWhatItCannotRun)
 	copy->deinit ();
 }
 
-// The window opens in the host's window at the size it asked for, draws its artwork, and
-// leaves nothing registered with the host once destroyed.
+// The window opens in the host's window at the size it asked for, draws as the VST 3 window
+// does, and leaves nothing registered with the host once destroyed.
 TEST (ClapGui, OpensInTheHostWindowAndDraws)
 {
 	Host host;
@@ -511,15 +548,33 @@ TEST (ClapGui, OpensInTheHostWindowAndDraws)
 	EXPECT_FALSE (host.timers.empty ());
 	EXPECT_FALSE (host.fds.empty ());
 
-	std::vector<uint32_t> pixels;
-	for (int i = 0; i < 20 && distinctColours (pixels) < 100; ++i)
+	// The VST 3 window's committed pictures at 100 and 200 %: the same artwork and fonts, from
+	// the resource folder, within what text libraries of two machines draw apart.
+	const struct
 	{
-		host.pump (std::chrono::milliseconds (100));
-		pixels = host.grab (0, 0, 500, 250);
+		uint32_t width;
+		const char* picture;
+	} zooms[] = {{500, VAMPLET_SNAPSHOT_100}, {1000, VAMPLET_SNAPSHOT_200}};
+	for (const auto& z : zooms)
+	{
+		SCOPED_TRACE (z.picture);
+		const int w = static_cast<int> (z.width), hgt = w / 2;
+		if (z.width != 500)
+		{
+			host.resizeWindow (z.width, z.width / 2);
+			ASSERT_TRUE (host.gui->set_size (host.plugin, z.width, z.width / 2));
+		}
+		std::pair<size_t, double> d {};
+		for (int i = 0; i < 20; ++i)
+		{
+			host.pump (std::chrono::milliseconds (100));
+			d = distance (host.grab (0, 0, w, hgt), w, hgt, z.picture);
+			if (d.first <= 1e-4 * w * hgt && d.second <= 0.5)
+				break;
+		}
+		EXPECT_LE (d.first, 1e-4 * w * hgt) << "pixels far from the picture";
+		EXPECT_LE (d.second, 0.5) << "mean difference";
 	}
-	ASSERT_EQ (pixels.size (), 500u * 250u);
-	// The background, knobs and read-outs: hundreds of colours, where a blank window has one.
-	EXPECT_GT (distinctColours (pixels), 100u);
 
 	host.gui->destroy (host.plugin);
 	EXPECT_TRUE (host.timers.empty ());
