@@ -20,6 +20,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace vamplet::clapshell {
@@ -40,8 +41,7 @@ bool isFolder (const std::string& path)
 	return !path.empty () && stat (path.c_str (), &st) == 0 && S_ISDIR (st.st_mode);
 }
 
-} // namespace
-
+// The resource folder beside the module (with a trailing slash), whether or not it exists.
 std::string resourceFolder ()
 {
 	Dl_info info {};
@@ -61,6 +61,8 @@ std::string resourceFolder ()
 	return folder;
 }
 
+} // namespace
+
 bool setUpToolkit ()
 {
 	if (toolkitUp)
@@ -68,9 +70,9 @@ bool setUpToolkit ()
 	const std::string folder = resourceFolder ();
 	if (!isFolder (folder))
 		return false;
-	// VSTGUI would derive a VST 3 bundle's Contents/Resources from the module handle (three
-	// folders up, which may not even exist for a plug-in file near the root); the CLAP build's
-	// folder is set here instead, so the toolkit gets no handle to guess from.
+	// Given the module handle, VSTGUI would guess a VST 3 bundle's Contents/Resources three
+	// folders above the module file (for a file two folders below the root the guess ends in an
+	// exception). The CLAP build's folder is set here instead, so the toolkit gets no handle.
 	VSTGUI::init (nullptr);
 	if (auto* factory = getPlatformFactory ().asLinuxFactory ())
 		factory->setResourcePath (folder);
@@ -397,11 +399,6 @@ ClapGui::~ClapGui ()
 VampletView* ClapGui::openWindow () const
 {
 	return view && view->viewFrame () ? view.get () : nullptr;
-}
-
-uint32_t ClapGui::heightForWidth (uint32_t width)
-{
-	return static_cast<uint32_t> (static_cast<uint64_t> (width) * VampletView::kHeight / VampletView::kWidth);
 }
 
 bool ClapGui::create (const char* api, bool floating)

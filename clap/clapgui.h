@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <string>
 
 namespace vamplet {
 class VampletView;
@@ -18,7 +17,6 @@ class VampletView;
 namespace vamplet::clapshell {
 
 class ClapPlugin;
-class ClapRunLoop;
 class ClapView;
 
 // The module's window toolkit: VSTGUI set up once for the module, with its resources in the
@@ -27,8 +25,6 @@ class ClapView;
 bool setUpToolkit ();
 // At the entry's deinit: the toolkit goes if it was set up.
 void tearDownToolkit ();
-// The resource folder beside the module (with a trailing slash), whether or not it exists.
-std::string resourceFolder ();
 
 class ClapGui
 {
@@ -44,10 +40,6 @@ public:
 	static const clap_plugin_gui_t guiExtension;
 	static const clap_plugin_timer_support_t timerExtension;
 	static const clap_plugin_posix_fd_support_t fdExtension;
-
-	// The window's size for a width the host gives: the whole view zooms to the width, so the
-	// height follows it at the window's own aspect ratio.
-	static uint32_t heightForWidth (uint32_t width);
 
 private:
 	bool create (const char* api, bool floating);
