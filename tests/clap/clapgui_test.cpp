@@ -485,7 +485,8 @@ size_t differing (const std::vector<uint32_t>& a, const std::vector<uint32_t>& b
 
 } // namespace
 
-// Embedded X11 windows only, and only with the host's timers and descriptor watch to run them.
+// Embedded X11 windows only, only with the host's timers and descriptor watch to run them, and
+// only with the resource folder beside the plug-in file.
 TEST (ClapGui, CreateRefusesWhatItCannotRun)
 {
 	Host host;
