@@ -315,6 +315,21 @@ public:
 		return pixels;
 	}
 
+	// The plug-in's saved state.
+	std::vector<char> state ()
+	{
+		std::vector<char> bytes;
+		auto* ext = static_cast<const clap_plugin_state_t*> (plugin->get_extension (plugin, CLAP_EXT_STATE));
+		clap_ostream_t out {&bytes, [] (const clap_ostream_t* o, const void* data, uint64_t size) -> int64_t {
+			                    auto* b = static_cast<std::vector<char>*> (o->ctx);
+			                    b->insert (b->end (), static_cast<const char*> (data), static_cast<const char*> (data) + size);
+			                    return static_cast<int64_t> (size);
+		                    }};
+		if (!ext || !ext->save (plugin, &out))
+			bytes.clear ();
+		return bytes;
+	}
+
 	// A parameter's top CLAP value, as the plug-in publishes it.
 	double maxValue (clap_id id)
 	{
@@ -580,6 +595,32 @@ TEST (ClapGui, OpensInTheHostWindowAndDraws)
 	host.gui->destroy (host.plugin);
 	EXPECT_TRUE (host.timers.empty ());
 	EXPECT_TRUE (host.fds.empty ());
+}
+
+// The settings panel's view size asks the host for the zoomed size at the next tick; the size
+// lasts for the session (a window made again opens at it) and stays out of the saved state.
+TEST (ClapGui, ViewSizeFromTheSettingsPanel)
+{
+	Host host;
+	ASSERT_TRUE (host.open ());
+	const std::vector<char> stateBefore = host.state ();
+	ASSERT_FALSE (stateBefore.empty ());
+	host.click (442, 216); // the settings button
+	host.click (416, 114); // the view-size list
+	// The open list: the header row, then "100%", "150%", "200%", "75%", 24 pixels each.
+	host.click (416, 102 + 2 * 24 + 12);
+	host.pump (std::chrono::milliseconds (200));
+	ASSERT_FALSE (host.resizeRequests.empty ());
+	EXPECT_EQ (host.resizeRequests.back (), std::make_pair (750u, 375u));
+	uint32_t w = 0, h = 0;
+	ASSERT_TRUE (host.gui->get_size (host.plugin, &w, &h));
+	EXPECT_EQ (std::make_pair (w, h), std::make_pair (750u, 375u));
+	EXPECT_EQ (host.state (), stateBefore);
+
+	host.gui->destroy (host.plugin);
+	ASSERT_TRUE (host.gui->create (host.plugin, CLAP_WINDOW_API_X11, false));
+	ASSERT_TRUE (host.gui->get_size (host.plugin, &w, &h));
+	EXPECT_EQ (std::make_pair (w, h), std::make_pair (750u, 375u));
 }
 
 // The host gives one of the four zoomed sizes: the window takes it, height following width.
