@@ -1,8 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "clap/clapplugin.h"
 
+#include "clap/clapgui.h"
+#include "params/notenames.h"
 #include "params/paramtext.h"
 #include "plugin/midiassignfile.h"
+#include "plugin/settingsfile.h"
 #include "plugin/userfolders.h"
 #include "shell/productinfo.h"
 
@@ -144,9 +147,15 @@ ClapPlugin::ClapPlugin (const clap_host_t* h) : host (h)
 		return self (p).activate (rate, maxFrames);
 	};
 	plugin.deactivate = [] (const clap_plugin_t* p) { self (p).deactivate (); };
-	// Processing needs nothing started or stopped beyond activation.
-	plugin.start_processing = [] (const clap_plugin_t*) { return true; };
-	plugin.stop_processing = [] (const clap_plugin_t*) {};
+	// Processing needs nothing started or stopped beyond activation; the window's edits reach
+	// the engine through the blocks while it runs, through a flush while not.
+	plugin.start_processing = [] (const clap_plugin_t* p) {
+		self (p).processing.store (true, std::memory_order_release);
+		return true;
+	};
+	plugin.stop_processing = [] (const clap_plugin_t* p) {
+		self (p).processing.store (false, std::memory_order_release);
+	};
 	// The engine keeps what it recorded: a reset would have to size its buffers again, which
 	// only activation may do.
 	plugin.reset = [] (const clap_plugin_t*) {};
@@ -155,7 +164,10 @@ ClapPlugin::ClapPlugin (const clap_host_t* h) : host (h)
 	};
 	plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return self (p).extension (id); };
 	plugin.on_main_thread = [] (const clap_plugin_t*) {};
+	gui = std::make_unique<ClapGui> (*this);
 }
+
+ClapPlugin::~ClapPlugin () = default;
 
 bool ClapPlugin::onMainThread () const
 {
@@ -181,11 +193,17 @@ bool ClapPlugin::init ()
 	// missing, and the engine gets the MIDI-assign table from its file.
 	prepareSettingsFolder ();
 	MidiAssignFile::load (renderer.engine ().assignTable ());
+	fileTable = renderer.engine ().assignTable ();
+	showLoopNotes ();
+	// The window opens at the size the user saved as default, if any.
+	SettingsFile::read (hidden);
 	return true;
 }
 
 void ClapPlugin::destroy ()
 {
+	// A host may destroy the plug-in with its window still there.
+	gui->destroyWindow ();
 	MidiAssignFile::save (renderer.engine ().assignTable ());
 	delete this;
 }
@@ -233,6 +251,12 @@ const void* ClapPlugin::extension (const char* id) const
 		return &latency;
 	if (!std::strcmp (id, CLAP_EXT_TAIL))
 		return &tail;
+	if (!std::strcmp (id, CLAP_EXT_GUI))
+		return &ClapGui::guiExtension;
+	if (!std::strcmp (id, CLAP_EXT_TIMER_SUPPORT))
+		return &ClapGui::timerExtension;
+	if (!std::strcmp (id, CLAP_EXT_POSIX_FD_SUPPORT))
+		return &ClapGui::fdExtension;
 	return nullptr;
 }
 
@@ -304,9 +328,12 @@ clap_process_status ClapPlugin::process (const clap_process_t* p)
 		return CLAP_PROCESS_ERROR;
 	// The transport at the block's start, then every parameter point and note of the block, each
 	// applied at its own sample between the spans it separates.
+	// A learn request from the window and the window's edits come first, at the block's start.
+	takeLearnRequest ();
 	const bool haveTime = clapTimeInfo (p->transport, sampleRate, blockStartTime);
 	const auto frames = static_cast<int32_t> (std::min<uint32_t> (p->frames_count, INT32_MAX));
 	renderer.beginBlock (haveTime ? &blockStartTime : nullptr, frames);
+	takeWindowEdits (p->out_events);
 	gatherEvents (p->in_events, true);
 
 	AudioBlock block;
@@ -332,8 +359,113 @@ clap_process_status ClapPlugin::process (const clap_process_t* p)
 		}
 	}
 	renderer.render (block);
+	if (renderer.learnedNote () >= 0)
+		learnedNote.store (renderer.learnedNote (), std::memory_order_release);
 	reportTail ();
 	return CLAP_PROCESS_CONTINUE;
+}
+
+void ClapPlugin::takeWindowEdits (const clap_output_events_t* out)
+{
+	WindowEdit e;
+	while (windowEdits.pop (e))
+	{
+		if (e.id < 0 || e.id >= kNumEngineParams || !isHostParam (e.id))
+			continue;
+		const auto id = static_cast<clap_id> (e.id);
+		if (e.kind == WindowEdit::kValue)
+		{
+			renderer.addParameter (0, e.id, e.normalised);
+			if (out && out->try_push)
+			{
+				clap_event_param_value_t v {};
+				v.header = {sizeof (v), 0, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_PARAM_VALUE, 0};
+				v.param_id = id;
+				v.note_id = -1;
+				v.port_index = -1;
+				v.channel = -1;
+				v.key = -1;
+				v.value = clapFromNormalised (e.id, e.normalised);
+				out->try_push (out, &v.header);
+			}
+		}
+		else if (out && out->try_push)
+		{
+			clap_event_param_gesture_t g {};
+			const uint16_t type = e.kind == WindowEdit::kBegin ? CLAP_EVENT_PARAM_GESTURE_BEGIN : CLAP_EVENT_PARAM_GESTURE_END;
+			g.header = {sizeof (g), 0, CLAP_CORE_EVENT_SPACE_ID, type, 0};
+			g.param_id = id;
+			out->try_push (out, &g.header);
+		}
+	}
+}
+
+void ClapPlugin::takeLearnRequest ()
+{
+	switch (learnRequest.exchange (kLearnNone, std::memory_order_acquire))
+	{
+		case kLearnArm:
+			renderer.engine ().setSampleIdToAssign (0);
+			break;
+		case kLearnCancel:
+			renderer.engine ().cancelLearn ();
+			break;
+		default:
+			break;
+	}
+}
+
+//------------------------------------------------------------------------
+// The window's side (main thread)
+//------------------------------------------------------------------------
+
+bool ClapPlugin::engineValues (double (&values)[kNumEngineParams])
+{
+	unsigned char chunk[kChunkBytes];
+	renderer.saveState (chunk);
+	int count = 0;
+	return parseChunk (chunk, kChunkBytes, values, &count) && count == kNumEngineParams;
+}
+
+void ClapPlugin::sendWindowEdit (const WindowEdit& edit)
+{
+	windowEdits.push (edit);
+	// While processing the next block takes it; otherwise the host is asked for a flush.
+	if (!processing.load (std::memory_order_acquire) && hostParams && hostParams->request_flush)
+		hostParams->request_flush (host);
+}
+
+void ClapPlugin::requestLearn (bool on)
+{
+	// Armed or disarmed at the start of the next block; the window shows it at once.
+	learnRequest.store (on ? kLearnArm : kLearnCancel, std::memory_order_release);
+	learning = on;
+}
+
+void ClapPlugin::onWindowTick ()
+{
+	const int learned = learnedNote.exchange (-1, std::memory_order_acquire);
+	if (learned >= 0 && learned < kMidiNotes)
+	{
+		fileTable.slot[learned] = 0;
+		fileTable.changed[learned] = true;
+		MidiAssignFile::save (fileTable);
+		learning = false;
+		showLoopNotes ();
+	}
+}
+
+void ClapPlugin::showLoopNotes ()
+{
+	unsigned char notes[kMidiNotes];
+	const int count = fileTable.notesOf (0, notes);
+	loopNotes.clear ();
+	for (int i = 0; i < count; ++i)
+	{
+		if (!loopNotes.empty ())
+			loopNotes += "  ";
+		loopNotes += midiNoteText (notes[i]);
+	}
 }
 
 void ClapPlugin::reportTail ()
@@ -365,12 +497,13 @@ bool ClapPlugin::currentValue (clap_id id, double* value)
 	return true;
 }
 
-void ClapPlugin::flush (const clap_input_events_t* in)
+void ClapPlugin::flush (const clap_input_events_t* in, const clap_output_events_t* out)
 {
 	// Outside processing the parameter events make a block of no samples: the engine takes them
 	// as it would at a block's start (before activation, directly). Notes are for blocks that
-	// play.
+	// play. The window's edits go first, and out to the host.
 	renderer.beginBlock (nullptr, 0);
+	takeWindowEdits (out);
 	gatherEvents (in, false);
 	renderer.render (AudioBlock {});
 	looping.store (switchOn (renderer.engine ().getParameter (kParamLoop)), std::memory_order_relaxed);
@@ -415,8 +548,8 @@ const clap_plugin_params_t ClapPlugin::params = {
 	    *value = clapFromNormalised (static_cast<int> (id), normalised);
 	    return true;
     },
-    [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t*) {
-	    self (p).flush (in);
+    [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+	    self (p).flush (in, out);
     },
 };
 

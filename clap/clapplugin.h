@@ -4,12 +4,16 @@
 // nothing more, so both formats play the same, sample for sample, and share one state chunk.
 #pragma once
 
+#include "engine/midiassign.h"
+#include "plugin/hiddenparameters.h"
 #include "shell/blockrenderer.h"
 
 #include <clap/clap.h>
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <string>
 
 namespace vamplet::clapshell {
 
@@ -26,14 +30,80 @@ bool clapTimeInfo (const clap_event_transport_t* transport, double sampleRate, H
 double normalisedFromClap (int id, double value);
 double clapFromNormalised (int id, double normalised);
 
+class ClapGui;
+
+// One change the window made to a host parameter, on its way to the audio thread (or to a flush)
+// and from there to the host as an output event.
+struct WindowEdit
+{
+	enum Kind : int32_t
+	{
+		kBegin,
+		kValue,
+		kEnd
+	} kind;
+	int32_t id;
+	double normalised; // kValue only
+};
+
+// A single-producer, single-consumer ring of window edits: the main thread pushes, the thread
+// that processes or flushes takes. Neither side waits or allocates; a full ring drops the push.
+class WindowEditRing
+{
+public:
+	bool push (const WindowEdit& e)
+	{
+		const uint32_t w = writeIndex.load (std::memory_order_relaxed);
+		if (w - readIndex.load (std::memory_order_acquire) >= kCapacity)
+			return false;
+		slots[w % kCapacity] = e;
+		writeIndex.store (w + 1, std::memory_order_release);
+		return true;
+	}
+	bool pop (WindowEdit& e)
+	{
+		const uint32_t r = readIndex.load (std::memory_order_relaxed);
+		if (r == writeIndex.load (std::memory_order_acquire))
+			return false;
+		e = slots[r % kCapacity];
+		readIndex.store (r + 1, std::memory_order_release);
+		return true;
+	}
+	static constexpr uint32_t kCapacity = 1024;
+
+private:
+	WindowEdit slots[kCapacity] {};
+	std::atomic<uint32_t> writeIndex {0};
+	std::atomic<uint32_t> readIndex {0};
+};
+
 class ClapPlugin
 {
 public:
 	explicit ClapPlugin (const clap_host_t* host);
+	~ClapPlugin ();
 	const clap_plugin_t* clapPlugin () const { return &plugin; }
+	static ClapPlugin& self (const clap_plugin_t* p) { return *static_cast<ClapPlugin*> (p->plugin_data); }
+
+	// What the window needs of the plug-in (main thread).
+	const clap_host_t* clapHost () const { return host; }
+	ClapGui& window () { return *gui; }
+	// The engine's parameter values (normalised) as the audio thread last left them, with a
+	// restore not applied yet; false when there are none.
+	bool engineValues (double (&values)[kNumEngineParams]);
+	// Hands an edit from the window to the engine and the host: the next block or flush takes
+	// it. Asks the host for a flush while it is not processing.
+	void sendWindowEdit (const WindowEdit& edit);
+	HiddenParameters& hiddenParameters () { return hidden; }
+	// MIDI learn as the window drives it: arms or disarms the engine's learn at the next block.
+	void requestLearn (bool on);
+	bool learningLoopNote () const { return learning; }
+	const std::string& loopNotesText () const { return loopNotes; }
+	// The window's main-thread chores, every tick: a note learned on the audio thread goes to
+	// the table file and the loop-notes text.
+	void onWindowTick ();
 
 private:
-	static ClapPlugin& self (const clap_plugin_t* p) { return *static_cast<ClapPlugin*> (p->plugin_data); }
 	bool onMainThread () const;
 	bool onAudioThread () const;
 
@@ -49,7 +119,12 @@ private:
 	void gatherEvents (const clap_input_events_t* in, bool notes);
 	void reportTail ();
 	bool currentValue (clap_id id, double* value);
-	void flush (const clap_input_events_t* in);
+	void flush (const clap_input_events_t* in, const clap_output_events_t* out);
+	// The window's edits waiting in the ring: to the engine at the block's start and to the
+	// host's output queue. Audio thread (or the main thread's flush while inactive).
+	void takeWindowEdits (const clap_output_events_t* out);
+	void takeLearnRequest ();
+	void showLoopNotes ();
 	bool saveState (const clap_ostream_t* stream);
 	bool loadState (const clap_istream_t* stream);
 	bool selectConfig (clap_id config);
@@ -68,6 +143,25 @@ private:
 	// The loop switch as the last block left it: while on, the output plays on without input.
 	std::atomic<bool> looping {false};
 	int32_t fadeSamples = 0;
+
+	// The window's side: its edits, MIDI learn and the hidden values it keeps for the session
+	// (the view size, first from the user's settings file).
+	std::unique_ptr<ClapGui> gui;
+	WindowEditRing windowEdits;
+	std::atomic<bool> processing {false};
+	HiddenParameters hidden;
+	enum
+	{
+		kLearnNone,
+		kLearnArm,
+		kLearnCancel
+	};
+	std::atomic<int> learnRequest {kLearnNone};
+	std::atomic<int> learnedNote {-1};
+	// The table file's entries as the window shows them; a learned note is written from here.
+	MidiAssignTable fileTable;
+	bool learning = false;
+	std::string loopNotes;
 
 	static const clap_plugin_audio_ports_t audioPorts;
 	static const clap_plugin_audio_ports_config_t audioPortsConfig;

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The module's one exported symbol: the CLAP entry with a plug-in factory of one plug-in.
+#include "clap/clapgui.h"
 #include "clap/clapplugin.h"
 
 #include <cstring>
@@ -29,7 +30,8 @@ const clap_plugin_factory_t kFactory = {
 extern "C" CLAP_EXPORT const clap_plugin_entry_t clap_entry = {
     CLAP_VERSION_INIT,
     [] (const char*) { return true; },
-    [] () {},
+    // The window toolkit, set up by the first window, goes with the module.
+    [] () { vamplet::clapshell::tearDownToolkit (); },
     [] (const char* factoryId) -> const void* {
 	    return factoryId && std::strcmp (factoryId, CLAP_PLUGIN_FACTORY_ID) == 0 ? &kFactory : nullptr;
     },

@@ -275,11 +275,16 @@ int zoomStep (double viewSize)
 
 } // namespace
 
+double VampletView::zoomForViewSize (double viewSize)
+{
+	return kZooms[zoomStep (viewSize)];
+}
+
 void VampletView::resize (double viewSize)
 {
 	if (!frame)
 		return;
-	const double factor = kZooms[zoomStep (viewSize)];
+	const double factor = zoomForViewSize (viewSize);
 	// The host answers with the size it gives, which zooms the frame.
 	requestWindowSize (static_cast<int> (viewRect.getWidth () * factor),
 	                   static_cast<int> (viewRect.getHeight () * factor));

@@ -101,6 +101,8 @@ public:
 	// Asks the host for the window size of a view-size value (0, 1/3, 2/3, 1: 100, 150,
 	// 200, 75 %).
 	void resize (double viewSize);
+	// The zoom a view-size value selects (1, 1.5, 2 or 0.75).
+	static double zoomForViewSize (double viewSize);
 	void processChangeResize ();
 	// Selects the view-size drop-down's entry for a view-size value.
 	void showViewSize (double viewSize);

@@ -23,6 +23,9 @@ bundle=$root/usr/lib/vst3/Vamplet.vst3
 [ -s "$bundle/Contents/Resources/Licences/GPL-3.0.txt" ] || fail "the bundle lacks its licences"
 clap=$root/usr/lib/clap/Vamplet.clap
 [ -f "$clap" ] || fail "no Vamplet.clap under /usr/lib/clap"
+for f in background.png Fonts/tahoma.ttf Licences/GPL-3.0.txt; do
+  [ -s "$clap-resources/$f" ] || fail "no $f in the CLAP window's resources beside Vamplet.clap"
+done
 lv2=$root/usr/lib/lv2/Vamplet.lv2
 for f in Vamplet.so manifest.ttl vamplet.ttl Licences/GPL-3.0.txt; do
   [ -s "$lv2/$f" ] || fail "no $f in the LV2 bundle under /usr/lib/lv2"
