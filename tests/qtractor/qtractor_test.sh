@@ -3,7 +3,8 @@
 # Vamplet in Debian's Qtractor, which hosts CLAP and LV2 plug-ins: a session whose audio track
 # plays the loop checker's input through Vamplet, its loop switched on as a quarter, is played
 # live on a JACK server with the dummy backend and recorded from Qtractor's master output; every
-# recorded sample must repeat the first beat on Qtractor's beat grid.
+# recorded sample must repeat a beat on Qtractor's beat grid. Then Vamplet's own window must open
+# in Qtractor and draw.
 #
 #   qtractor_test.sh CLAP|LV2 PLUGIN LOOP_CHECK SESSION_TOOL SEQ_SHIM SCREENSHOT_DIR
 #
@@ -114,8 +115,36 @@ recorder=$!
 sleep 0.5
 xdotool key space
 wait "$recorder"
-import -window root "$shots/qtractor-$format.png" 2>/dev/null || true
 xdotool key space
+
+# Vamplet's window: a double click on Vamplet in the track's plug-in list (178, 179 from the
+# corner of Qtractor's main window as it opens on this screen) opens it; it must draw its
+# artwork (thousands of colours; a window without it has about a hundred).
+corner=$(xwininfo -id "$window" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF } END { print x, y }')
+set -- $corner
+xdotool mousemove $(($1 + 178)) $(($2 + 179)) click --repeat 2 --delay 80 1
+editor=
+for _ in $(seq 1 50); do
+  editor=$(xdotool search --name "^Vamplet - ramp" 2>/dev/null | head -n 1 || true)
+  [ -n "$editor" ] && break
+  sleep 0.2
+done
+drawn=0
+if [ -n "$editor" ]; then
+  for _ in $(seq 1 20); do
+    sleep 0.5
+    geometry=$(xwininfo -id "$editor" | awk '/Absolute upper-left X/ { x = $NF } /Absolute upper-left Y/ { y = $NF }
+      /Width:/ { w = $NF } /Height:/ { h = $NF } END { print w "x" h "+" x "+" y }')
+    colours=$(import -window root -crop "$geometry" +repage -format '%k' info: 2>/dev/null || echo 0)
+    [ "$colours" -gt 1000 ] && drawn=1 && break
+  done
+fi
+import -window root "$shots/qtractor-$format.png" 2>/dev/null || true
+if [ "$drawn" != 1 ]; then
+  echo "qtractor_test: Vamplet's window did not open or draw in Qtractor (see $shots/qtractor-$format.png)"
+  exit 1
+fi
+echo "qtractor_test: Vamplet's window opened in Qtractor, $geometry, $colours colours"
 
 # A failed run leaves its recording and the servers' logs beside the screenshot.
 if ! "$loop_check" recording "$work/recording.wav"; then
