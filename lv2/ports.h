@@ -26,6 +26,10 @@ constexpr const char* kPluginUri = "https://www.tonegrove.net/plugins/vamplet";
 constexpr const char* kStateChunkUri = "https://www.tonegrove.net/plugins/vamplet#stateChunk";
 constexpr const char* kBinaryName = "Vamplet.so";
 constexpr const char* kTurtleName = "vamplet.ttl";
+// The window, an X11 UI in a shared object of its own.
+constexpr const char* kUiUri = "https://www.tonegrove.net/plugins/vamplet#ui";
+constexpr const char* kUiBinaryName = "Vamplet_ui.so";
+constexpr const char* kUiTurtleName = "vamplet_ui.ttl";
 
 enum PortIndex : int
 {

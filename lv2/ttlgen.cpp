@@ -2,7 +2,7 @@
 // Writes the LV2 bundle's Turtle from the port table (lv2/ports.h), which is itself derived from
 // the parameter description, so nothing about a parameter is written by hand a second time:
 //   vamplet-lv2-ttl OUTDIR MINOR MICRO
-// writes OUTDIR/manifest.ttl and OUTDIR/vamplet.ttl.
+// writes OUTDIR/manifest.ttl, OUTDIR/vamplet.ttl and OUTDIR/vamplet_ui.ttl (the X11 window).
 #include "lv2/ports.h"
 #include "plugin/ids.h"
 
@@ -28,6 +28,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                               "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // Turtle string literal.
@@ -124,7 +125,8 @@ std::string pluginTurtle (int minor, int micro)
 	  << "\tlv2:requiredFeature urid:map ;\n"
 	  << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
 	  << "\topts:supportedOption bufsz:maxBlockLength ;\n"
-	  << "\tlv2:extensionData state:interface ;\n";
+	  << "\tlv2:extensionData state:interface ;\n"
+	  << "\tui:ui <" << kUiUri << "> ;\n";
 	o << "\tlv2:port [\n";
 	audioPort (o, kPortInLeft, true, "in_l", "Left In");
 	o << "\t] , [\n";
@@ -153,15 +155,41 @@ std::string pluginTurtle (int minor, int micro)
 	return o.str ();
 }
 
+// The window: an X11 UI in its own shared object. It needs the host's parent window; it runs its
+// event loop in the idle interface and tells the host its size through ui:resize. It is told
+// every control port's value (float protocol), which its controls show.
+std::string uiTurtle ()
+{
+	std::ostringstream o;
+	o << kPrefixes;
+	o << "<" << kUiUri << ">\n"
+	  << "\ta ui:X11UI ;\n"
+	  << "\tlv2:requiredFeature ui:parent ;\n"
+	  << "\tlv2:optionalFeature ui:resize , ui:idleInterface , ui:touch , urid:map ;\n"
+	  << "\tlv2:extensionData ui:idleInterface , ui:resize";
+	for (int k = 0; k < kNumControlPorts; ++k)
+		o << " ;\n\tui:portNotification [\n"
+		  << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+		  << "\t\tlv2:symbol " << quoted (portSymbol (k)) << " ;\n"
+		  << "\t\tui:protocol ui:floatProtocol\n\t]";
+	o << " .\n";
+	return o.str ();
+}
+
 std::string manifestTurtle ()
 {
 	std::ostringstream o;
 	o << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-	  << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+	  << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+	  << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
 	  << "<" << kPluginUri << ">\n"
 	  << "\ta lv2:Plugin ;\n"
 	  << "\tlv2:binary <" << kBinaryName << "> ;\n"
-	  << "\trdfs:seeAlso <" << kTurtleName << "> .\n";
+	  << "\trdfs:seeAlso <" << kTurtleName << "> .\n\n"
+	  << "<" << kUiUri << ">\n"
+	  << "\ta ui:X11UI ;\n"
+	  << "\tui:binary <" << kUiBinaryName << "> ;\n"
+	  << "\trdfs:seeAlso <" << kUiTurtleName << "> .\n";
 	return o.str ();
 }
 
@@ -189,5 +217,8 @@ int main (int argc, char** argv)
 	}
 	const std::string dir = argv[1];
 	const std::string ttl = pluginTurtle (std::atoi (argv[2]), std::atoi (argv[3]));
-	return write (dir + "/manifest.ttl", manifestTurtle ()) && write (dir + "/" + kTurtleName, ttl) ? 0 : 1;
+	return write (dir + "/manifest.ttl", manifestTurtle ()) && write (dir + "/" + kTurtleName, ttl) &&
+	               write (dir + "/" + kUiTurtleName, uiTurtle ())
+	           ? 0
+	           : 1;
 }
