@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 plug-in's ports, derived from the one parameter description (params/parameters.h):
 // two audio inputs, two audio outputs, the atom input for MIDI notes and the transport, then one
-// control input per parameter the VST 3 controller publishes, in the same order. The Turtle
+// control input per parameter the VST 3 controller publishes, in the same order, and last the
+// atom output that tells the window about MIDI learn. The Turtle
 // generator, the plug-in and our test host's LV2 loader all read this table, so a port's range,
 // default and meaning are written once.
 //
@@ -30,6 +31,12 @@ constexpr const char* kTurtleName = "vamplet.ttl";
 constexpr const char* kUiUri = "https://www.tonegrove.net/plugins/vamplet#ui";
 constexpr const char* kUiBinaryName = "Vamplet_ui.so";
 constexpr const char* kUiTurtleName = "vamplet_ui.ttl";
+// MIDI learn between window and plug-in, as patch messages: the window sets kLearningUri (an
+// atom:Bool) to arm or cancel a learn and gets the plug-in's state with a patch:Get; the plug-in
+// answers on its notify port with kLearningUri and kLoopNotesUri (an atom:Chunk of the notes
+// that play the loop).
+constexpr const char* kLearningUri = "https://www.tonegrove.net/plugins/vamplet#learning";
+constexpr const char* kLoopNotesUri = "https://www.tonegrove.net/plugins/vamplet#loopNotes";
 
 enum PortIndex : int
 {
@@ -37,7 +44,7 @@ enum PortIndex : int
 	kPortInRight,
 	kPortOutLeft,
 	kPortOutRight,
-	kPortControl, // atom:Sequence of MIDI events and time:Position objects
+	kPortControl, // atom:Sequence of MIDI events, time:Position objects and patch messages
 	kFirstParameterPort
 };
 
@@ -74,7 +81,9 @@ constexpr int countControlPorts ()
 	return n;
 }
 constexpr int kNumControlPorts = countControlPorts ();
-constexpr int kNumPorts = kFirstParameterPort + kNumControlPorts;
+// atom:Sequence of patch messages to the window
+constexpr int kPortNotify = kFirstParameterPort + kNumControlPorts;
+constexpr int kNumPorts = kPortNotify + 1;
 
 // The parameter ID behind control port k (0-based among the control ports).
 constexpr int controlPortParam (int k)

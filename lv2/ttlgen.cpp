@@ -24,6 +24,7 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
                               "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                              "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                               "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
@@ -138,7 +139,7 @@ std::string pluginTurtle (int minor, int micro)
 	o << "\t] , [\n"
 	  << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
 	  << "\t\tatom:bufferType atom:Sequence ;\n"
-	  << "\t\tatom:supports midi:MidiEvent , time:Position ;\n"
+	  << "\t\tatom:supports midi:MidiEvent , time:Position , patch:Message ;\n"
 	  << "\t\tlv2:designation lv2:control ;\n"
 	  // Without it the plug-in runs on its ports alone (no notes, no transport), as in a host
 	  // that only processes files.
@@ -151,13 +152,24 @@ std::string pluginTurtle (int minor, int micro)
 		o << "\t] , [\n";
 		controlPortTurtle (o, k);
 	}
+	// The learn state, for the window.
+	o << "\t] , [\n"
+	  << "\t\ta lv2:OutputPort , atom:AtomPort ;\n"
+	  << "\t\tatom:bufferType atom:Sequence ;\n"
+	  << "\t\tatom:supports patch:Message ;\n"
+	  << "\t\tlv2:designation lv2:control ;\n"
+	  << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+	  << "\t\tlv2:index " << kPortNotify << " ;\n"
+	  << "\t\tlv2:symbol \"notify\" ;\n"
+	  << "\t\tlv2:name \"Notify\" ;\n";
 	o << "\t] .\n";
 	return o.str ();
 }
 
 // The window: an X11 UI in its own shared object. It needs the host's parent window; it runs its
 // event loop in the idle interface and tells the host its size through ui:resize. It is told
-// every control port's value (float protocol), which its controls show.
+// every control port's value (float protocol), which its controls show, and the plug-in's
+// notify port's events (MIDI learn).
 std::string uiTurtle ()
 {
 	std::ostringstream o;
@@ -172,6 +184,10 @@ std::string uiTurtle ()
 		  << "\t\tui:plugin <" << kPluginUri << "> ;\n"
 		  << "\t\tlv2:symbol " << quoted (portSymbol (k)) << " ;\n"
 		  << "\t\tui:protocol ui:floatProtocol\n\t]";
+	o << " ;\n\tui:portNotification [\n"
+	  << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+	  << "\t\tlv2:symbol \"notify\" ;\n"
+	  << "\t\tui:protocol atom:eventTransfer\n\t]";
 	o << " .\n";
 	return o.str ();
 }

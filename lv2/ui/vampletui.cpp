@@ -10,13 +10,17 @@
 // size is asked of the host through ui:resize, and a size the host sets through the window's
 // ui:resize interface is taken to the nearest of the view's zooms.
 //
-// MIDI learn needs messages to and from the processor, which this window has no way to send:
-// its learn row says so and its buttons do nothing.
+// MIDI learn goes through the atom ports as patch messages (lv2/ports.h): LEARN and CANCEL set
+// the plug-in's learn switch, the window asks for the learn state when it opens, and the
+// plug-in's notify port tells it whether a learn waits and which notes play the loop. Without
+// the host's URID map there is no way to write them: the learn row says it is unavailable.
+#include "lv2/atomreader.h"
 #include "lv2/ports.h"
 #include "lv2/ui/idlerunloop.h"
 
 #include "editor/pluginwrapper.h"
 #include "editor/vampletview.h"
+#include "params/notenames.h"
 #include "params/parameters.h"
 #include "plugin/hiddenparameters.h"
 #include "plugin/settingsfile.h"
@@ -27,8 +31,13 @@
 #include "vstgui/lib/platform/platformfactory.h"
 #include "vstgui/lib/vstguiinit.h"
 
+#include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
 #include <lv2/core/lv2.h>
+#include <lv2/patch/patch.h>
 #include <lv2/ui/ui.h>
+#include <lv2/urid/urid.h>
 
 #include <dlfcn.h>
 
@@ -89,12 +98,62 @@ class Window;
 class PortBackend : public PluginBackend
 {
 public:
-	PortBackend (LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch)
+	PortBackend (LV2UI_Write_Function write, LV2UI_Controller controller, const LV2UI_Touch* touch,
+	             const LV2_URID_Map* map)
 	: write (write), controller (controller), touch (touch)
 	{
 		for (int id = 0; id < kNumEngineParams; ++id)
 			values[id] = kParams[id].startValue;
 		SettingsFile::read (hidden);
+		if (map)
+		{
+			urids.map (*map);
+			lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (map));
+			canLearn = true;
+		}
+	}
+
+	// Asks the plug-in for its learn state, once: from the first idle call on, when the host
+	// takes the window's writes.
+	void askLearnState ()
+	{
+		if (canLearn && !asked)
+			sendPatch (false, false);
+		asked = true;
+	}
+
+	// An event from the plug-in's notify port: the learn switch or the loop's notes.
+	void notifyEvent (uint32_t index, uint32_t size, uint32_t format, const void* buffer)
+	{
+		if (!canLearn || index != static_cast<uint32_t> (kPortNotify) || format != urids.atomEventTransfer ||
+		    size < sizeof (LV2_Atom))
+			return;
+		const auto* atom = static_cast<const LV2_Atom*> (buffer);
+		if (atom->size > size - sizeof (LV2_Atom) ||
+		    (atom->type != urids.atomObject && atom->type != urids.atomBlank))
+			return;
+		const auto* object = reinterpret_cast<const LV2_Atom_Object*> (atom);
+		if (object->body.otype != urids.patchSet)
+			return;
+		const LV2_Atom* property = nullptr;
+		const LV2_Atom* value = nullptr;
+		lv2_atom_object_get (object, urids.patchProperty, &property, urids.patchValue, &value, 0);
+		if (!property || !value || property->type != urids.atomUrid || property->size < sizeof (LV2_URID))
+			return;
+		const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+		if (key == urids.learning && value->type == urids.atomBool && value->size >= sizeof (int32_t))
+			learning = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0;
+		else if (key == urids.loopNotes && value->type == urids.atomChunk)
+		{
+			const auto* notes = reinterpret_cast<const uint8_t*> (value + 1);
+			notesText.clear ();
+			for (uint32_t i = 0; i < value->size && i < 128; ++i)
+			{
+				if (!notesText.empty ())
+					notesText += "  ";
+				notesText += midiNoteText (notes[i]);
+			}
+		}
 	}
 
 	// A control port's value from the host: the parameter takes it, and the open window shows
@@ -141,12 +200,21 @@ public:
 		return true;
 	}
 
-	std::string loopNotesText () const override { return "UNAVAILABLE"; }
-	bool learningLoopNote () const override { return false; }
+	std::string loopNotesText () const override { return canLearn ? notesText : "UNAVAILABLE"; }
+	bool learningLoopNote () const override { return learning; }
 	std::string getHostName () const override { return {}; }
 
-	// The window's messages to the processor (MIDI learn, its tick) have no way there.
-	void sendIntMessage (const std::string&, int64_t) override {}
+	// Of the window's messages to the processor only MIDI learn's has a way there; the plug-in
+	// needs no tick from the window.
+	void sendIntMessage (const std::string& id, int64_t value) override
+	{
+		if (id == "midilearn" && canLearn)
+		{
+			// The window shows the learn at once, as the VST 3 processor has it do.
+			learning = value != 0;
+			sendPatch (true, value != 0);
+		}
+	}
 	void sendBinaryMessage (const std::string&, const void*, uint32_t) override {}
 	void sendFloatMessage (const std::string&, float) override {}
 	void sendStringMessage (const std::string&, const std::string&) override {}
@@ -159,6 +227,26 @@ public:
 
 private:
 	static bool inRange (int id) { return id >= 0 && id < kNumEngineParams; }
+
+	// A patch:Set of the learn switch (set) or a patch:Get, to the plug-in's atom input.
+	void sendPatch (bool set, bool on)
+	{
+		alignas (8) uint8_t buffer[128];
+		lv2_atom_forge_set_buffer (&forge, buffer, sizeof (buffer));
+		LV2_Atom_Forge_Frame object;
+		auto* message = reinterpret_cast<const LV2_Atom*> (
+		    lv2_atom_forge_object (&forge, &object, 0, set ? urids.patchSet : urids.patchGet));
+		if (set)
+		{
+			lv2_atom_forge_key (&forge, urids.patchProperty);
+			lv2_atom_forge_urid (&forge, urids.learning);
+			lv2_atom_forge_key (&forge, urids.patchValue);
+			lv2_atom_forge_bool (&forge, on);
+		}
+		lv2_atom_forge_pop (&forge, &object);
+		write (controller, static_cast<uint32_t> (kPortControl), static_cast<uint32_t> (lv2_atom_total_size (message)),
+		       urids.atomEventTransfer, message);
+	}
 
 	void gesture (int id, bool begin)
 	{
@@ -177,6 +265,13 @@ private:
 	std::array<bool, kNumEngineParams> editing {};
 	HiddenParameters hidden;
 	VampletView* view = nullptr;
+
+	AtomUrids urids;
+	LV2_Atom_Forge forge {};
+	bool canLearn = false;
+	bool asked = false;
+	bool learning = false;
+	std::string notesText;
 };
 
 class Window : public VampletView,
@@ -211,9 +306,11 @@ public:
 		VSTGUIEditorInterface::frame = nullptr;
 	}
 
-	// The host's idle call: VSTGUI's events and timers, then the window's tick when it is due.
+	// The host's idle call: VSTGUI's events and timers, then the window's tick when it is due,
+	// with the frame's idle, which redraws the views marked dirty (a label's new text).
 	void service ()
 	{
+		ports->askLearnState ();
 		if (gRunLoop)
 			gRunLoop->service ();
 		const auto now = IdleRunLoop::Clock::now ();
@@ -221,6 +318,8 @@ public:
 		{
 			lastTick = now;
 			idle ();
+			if (CFrame* frame = viewFrame ())
+				frame->idle ();
 		}
 	}
 
@@ -290,13 +389,16 @@ LV2UI_Handle instantiate (const LV2UI_Descriptor*, const char* pluginUri, const 
 		return nullptr;
 	const auto* touch = static_cast<const LV2UI_Touch*> (findFeature (features, LV2_UI__touch));
 	const auto* resize = static_cast<const LV2UI_Resize*> (findFeature (features, LV2_UI__resize));
+	const auto* map = static_cast<const LV2_URID_Map*> (findFeature (features, LV2_URID__map));
+	if (map && !map->map)
+		map = nullptr;
 	if (touch && !touch->touch)
 		touch = nullptr;
 	if (resize && !resize->ui_resize)
 		resize = nullptr;
 
 	windowOpened (bundlePath);
-	auto window = std::make_unique<Window> (std::make_unique<PortBackend> (writeFunction, controller, touch), resize);
+	auto window = std::make_unique<Window> (std::make_unique<PortBackend> (writeFunction, controller, touch, map), resize);
 	const uintptr_t id = window->open (parent);
 	if (!id)
 	{
@@ -318,7 +420,14 @@ void cleanup (LV2UI_Handle handle)
 
 void portEvent (LV2UI_Handle handle, uint32_t index, uint32_t size, uint32_t format, const void* buffer)
 {
-	if (!handle || format != 0 || size != sizeof (float) || !buffer)
+	if (!handle || !buffer)
+		return;
+	if (format != 0)
+	{
+		static_cast<Window*> (handle)->backend ().notifyEvent (index, size, format, buffer);
+		return;
+	}
+	if (size != sizeof (float))
 		return;
 	float value;
 	std::memcpy (&value, buffer, sizeof (value));
@@ -355,7 +464,7 @@ const LV2UI_Descriptor kDescriptor {kUiUri, instantiate, cleanup, portEvent, ext
 
 } // namespace vamplet::lv2
 
-extern "C" LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
+LV2_SYMBOL_EXPORT const LV2UI_Descriptor* lv2ui_descriptor (uint32_t index)
 {
 	return index == 0 ? &vamplet::lv2::kDescriptor : nullptr;
 }

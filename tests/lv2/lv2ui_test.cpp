@@ -5,6 +5,9 @@
 #include "lv2/ports.h"
 
 #include <cairo.h>
+#include <lv2/atom/forge.h>
+#include <lv2/atom/util.h>
+#include <lv2/patch/patch.h>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <lv2/ui/ui.h>
@@ -217,14 +220,63 @@ public:
 	std::vector<std::pair<uint32_t, float>> writes;
 	std::vector<std::pair<uint32_t, bool>> touches;
 	std::vector<std::pair<int, int>> resizes;
+	// The atoms written to the plug-in's atom input, whole.
+	std::vector<std::vector<uint8_t>> atoms;
+
+	LV2_URID urid (const char* uri) { return map.map (map.handle, uri); }
+
+	// The plug-in's patch:Set of one learn property, as its notify port carries it.
+	void notify (const char* property, bool learning, const std::vector<uint8_t>& notes = {})
+	{
+		alignas (8) uint8_t buffer[512];
+		LV2_Atom_Forge forge;
+		lv2_atom_forge_init (&forge, &map);
+		lv2_atom_forge_set_buffer (&forge, buffer, sizeof (buffer));
+		LV2_Atom_Forge_Frame frame;
+		auto* atom = reinterpret_cast<LV2_Atom*> (lv2_atom_forge_object (&forge, &frame, 0, urid (LV2_PATCH__Set)));
+		lv2_atom_forge_key (&forge, urid (LV2_PATCH__property));
+		lv2_atom_forge_urid (&forge, urid (property));
+		lv2_atom_forge_key (&forge, urid (LV2_PATCH__value));
+		if (std::strcmp (property, kLearningUri) == 0)
+			lv2_atom_forge_bool (&forge, learning);
+		else
+		{
+			lv2_atom_forge_atom (&forge, uint32_t (notes.size ()), urid (LV2_ATOM__Chunk));
+			lv2_atom_forge_write (&forge, notes.data (), uint32_t (notes.size ()));
+		}
+		lv2_atom_forge_pop (&forge, &frame);
+		descriptor->port_event (ui, kPortNotify, lv2_atom_total_size (atom), urid (LV2_ATOM__eventTransfer), atom);
+	}
+
+	// The patch message of one written atom: its type (patch:Get or patch:Set) and, for a
+	// patch:Set of the learn switch, its value (-1 otherwise).
+	std::pair<LV2_URID, int> patch (const std::vector<uint8_t>& bytes)
+	{
+		const auto* object = reinterpret_cast<const LV2_Atom_Object*> (bytes.data ());
+		if (bytes.size () < sizeof (LV2_Atom_Object) || object->atom.type != urid (LV2_ATOM__Object))
+			return {0, -1};
+		const LV2_Atom* property = nullptr;
+		const LV2_Atom* value = nullptr;
+		lv2_atom_object_get (object, urid (LV2_PATCH__property), &property, urid (LV2_PATCH__value), &value, 0);
+		const bool learn = property && value && reinterpret_cast<const LV2_Atom_URID*> (property)->body == urid (kLearningUri) &&
+		                   value->type == urid (LV2_ATOM__Bool);
+		return {object->body.otype, learn ? reinterpret_cast<const LV2_Atom_Bool*> (value)->body : -1};
+	}
 
 private:
 	static void write (LV2UI_Controller controller, uint32_t port, uint32_t size, uint32_t protocol,
 	                   const void* buffer)
 	{
 		auto* host = static_cast<UiHost*> (controller);
+		if (protocol != 0)
+		{
+			ASSERT_EQ (protocol, host->urid (LV2_ATOM__eventTransfer));
+			ASSERT_EQ (port, uint32_t (kPortControl));
+			const auto* bytes = static_cast<const uint8_t*> (buffer);
+			host->atoms.emplace_back (bytes, bytes + size);
+			return;
+		}
 		ASSERT_EQ (size, sizeof (float));
-		ASSERT_EQ (protocol, 0u);
 		float value;
 		std::memcpy (&value, buffer, sizeof (value));
 		host->writes.emplace_back (port, value);
@@ -328,6 +380,39 @@ TEST_F (Lv2Ui, EditsWriteThePortAndPortEventsMoveTheControl)
 	Image after = host.capture ();
 	EXPECT_GT (UiHost::difference (before.get (), after.get (), 24, 54, 113, 90), 1.0);
 	EXPECT_EQ (host.writes.size (), 1u);
+}
+
+// MIDI learn through the atom ports: the window asks for the learn state once open, LEARN in the
+// settings panel writes the plug-in's learn switch and shows the wait, and the notes the
+// plug-in reports replace it in the learn row.
+TEST_F (Lv2Ui, LearnsThroughTheAtomPorts)
+{
+	ASSERT_TRUE (host.open ());
+	host.pump (500ms);
+	ASSERT_EQ (host.atoms.size (), 1u);
+	EXPECT_EQ (host.patch (host.atoms[0]).first, host.urid (LV2_PATCH__Get));
+
+	host.click (442, 216); // the settings button
+	constexpr int kRowX = 376, kRowY = 130, kRowW = 122, kRowH = 24;
+	Image idle = host.capture ();
+	host.click (296, 236); // LEARN
+	ASSERT_EQ (host.atoms.size (), 2u);
+	EXPECT_EQ (host.patch (host.atoms[1]), std::make_pair (host.urid (LV2_PATCH__Set), 1));
+	Image waiting = host.capture ();
+	EXPECT_GT (UiHost::difference (idle.get (), waiting.get (), kRowX, kRowY, kRowW, kRowH), 1.0)
+	    << "the row does not show the wait";
+
+	host.notify (kLearningUri, false);
+	host.notify (kLoopNotesUri, false, {64});
+	host.pump (300ms);
+	Image learned = host.capture ();
+	EXPECT_GT (UiHost::difference (waiting.get (), learned.get (), kRowX, kRowY, kRowW, kRowH), 1.0)
+	    << "the row does not show the learned note";
+
+	host.click (402, 236); // CANCEL
+	ASSERT_EQ (host.atoms.size (), 3u);
+	EXPECT_EQ (host.patch (host.atoms[2]), std::make_pair (host.urid (LV2_PATCH__Set), 0));
+	EXPECT_TRUE (host.writes.empty ()) << "the panel wrote a parameter";
 }
 
 // The view size: from the settings file's default at opening (150 %), and a size the host sets
