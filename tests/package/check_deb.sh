@@ -24,7 +24,8 @@ bundle=$root/usr/lib/vst3/Vamplet.vst3
 clap=$root/usr/lib/clap/Vamplet.clap
 [ -f "$clap" ] || fail "no Vamplet.clap under /usr/lib/clap"
 lv2=$root/usr/lib/lv2/Vamplet.lv2
-for f in Vamplet.so manifest.ttl vamplet.ttl Licences/GPL-3.0.txt; do
+for f in Vamplet.so Vamplet_ui.so manifest.ttl vamplet.ttl vamplet_ui.ttl Resources/background.png \
+  Resources/Fonts/tahoma.ttf Licences/GPL-3.0.txt Licences/VSTGUI-LICENSE.txt; do
   [ -s "$lv2/$f" ] || fail "no $f in the LV2 bundle under /usr/lib/lv2"
 done
 for f in copyright changelog.gz manual.html; do
