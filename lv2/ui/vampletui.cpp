@@ -92,8 +92,6 @@ void windowClosed ()
 constexpr double kViewSizes[] = {0.0, 1.0 / 3.0, 2.0 / 3.0, 1.0};
 constexpr double kZooms[] = {1.0, 1.5, 2.0, 0.75};
 
-class Window;
-
 // The plug-in behind the window's façade: its control ports.
 class PortBackend : public PluginBackend
 {
@@ -278,9 +276,9 @@ class Window : public VampletView,
                public VSTGUIEditorInterface
 {
 public:
-	Window (std::unique_ptr<PortBackend> ports, const LV2UI_Resize* hostResize)
-	: VampletView (std::make_unique<PluginWrapper> (std::unique_ptr<PluginBackend> (ports.get ())))
-	, ports (ports.release ())
+	Window (std::unique_ptr<PortBackend> backend, const LV2UI_Resize* hostResize)
+	: VampletView (std::make_unique<PluginWrapper> (std::unique_ptr<PluginBackend> (backend.get ())))
+	, ports (backend.release ())
 	, hostResize (hostResize)
 	{
 	}
