@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // Any bytes as the body of the LV2 plug-in's atom input (a sequence of that many bytes): the
-// reader never reads past them, hands on only notes with a pitch and velocity of 0..127 and
-// positions whose numbers are finite, and the transport it feeds keeps finite times.
+// reader never reads past them, hands on only notes with a pitch and velocity of 0..127,
+// positions whose numbers are finite and the window's learn messages, and the transport it feeds
+// keeps finite times.
 #include "lv2/atomreader.h"
 #include "lv2/transport.h"
 

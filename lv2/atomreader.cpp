@@ -1,7 +1,10 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 #include "lv2/atomreader.h"
 
+#include "lv2/ports.h"
+
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/time/time.h>
 
 #include <cmath>
@@ -20,6 +23,7 @@ void AtomUrids::map (const LV2_URID_Map& m)
 	atomLong = id (LV2_ATOM__Long);
 	atomBool = id (LV2_ATOM__Bool);
 	atomChunk = id (LV2_ATOM__Chunk);
+	atomUrid = id (LV2_ATOM__URID);
 	atomSequence = id (LV2_ATOM__Sequence);
 	atomFrameTime = id (LV2_ATOM__frameTime);
 	midiEvent = id (LV2_MIDI__MidiEvent);
@@ -32,6 +36,13 @@ void AtomUrids::map (const LV2_URID_Map& m)
 	timeBeatUnit = id (LV2_TIME__beatUnit);
 	timeBeatsPerBar = id (LV2_TIME__beatsPerBar);
 	timeBeatsPerMinute = id (LV2_TIME__beatsPerMinute);
+	patchGet = id (LV2_PATCH__Get);
+	patchSet = id (LV2_PATCH__Set);
+	patchProperty = id (LV2_PATCH__property);
+	patchValue = id (LV2_PATCH__value);
+	learning = id (kLearningUri);
+	loopNotes = id (kLoopNotesUri);
+	atomEventTransfer = id (LV2_ATOM__eventTransfer);
 }
 
 bool readNumber (const LV2_Atom* atom, uint32_t available, const AtomUrids& u, double* out)
@@ -172,6 +183,9 @@ bool SequenceReader::next (AtomEvent* out)
 				understood = readPosition (object, bodySize, u, &e.position);
 				skippedEvents += understood ? 0 : 1;
 			}
+			else if (bodySize >= sizeof (LV2_Atom_Object_Body) &&
+			         (object->otype == u.patchSet || object->otype == u.patchGet))
+				understood = readPatch (object, bodySize, u, &e);
 		}
 		// Events are padded to 8 bytes.
 		const uint64_t next = uint64_t (at) + sizeof (LV2_Atom_Event) + ((uint64_t (bodySize) + 7u) & ~uint64_t (7u));
@@ -186,6 +200,45 @@ bool SequenceReader::next (AtomEvent* out)
 		}
 	}
 	return false;
+}
+
+bool readPatch (const LV2_Atom_Object_Body* body, uint32_t bodySize, const AtomUrids& u, AtomEvent* out)
+{
+	if (body->otype == u.patchGet)
+	{
+		out->kind = AtomEvent::kGet;
+		return true;
+	}
+	const auto* base = reinterpret_cast<const uint8_t*> (body);
+	uint32_t at = sizeof (LV2_Atom_Object_Body);
+	bool isLearning = false, hasValue = false;
+	double value = 0.0;
+	while (at + sizeof (LV2_Atom_Property_Body) <= bodySize)
+	{
+		const auto* prop = reinterpret_cast<const LV2_Atom_Property_Body*> (base + at);
+		const uint32_t room = bodySize - at - static_cast<uint32_t> (sizeof (LV2_Atom_Property_Body));
+		if (prop->value.size > room)
+			return false;
+		const auto* valueBody = reinterpret_cast<const uint8_t*> (&prop->value + 1);
+		if (prop->key == u.patchProperty && prop->value.type == u.atomUrid && prop->value.size >= sizeof (LV2_URID))
+		{
+			LV2_URID property;
+			std::memcpy (&property, valueBody, sizeof (property));
+			isLearning = property == u.learning;
+		}
+		else if (prop->key == u.patchValue)
+			hasValue = readNumber (&prop->value, room, u, &value);
+		const uint64_t next =
+		    uint64_t (at) + sizeof (LV2_Atom_Property_Body) + ((uint64_t (prop->value.size) + 7u) & ~uint64_t (7u));
+		if (next >= bodySize)
+			break;
+		at = static_cast<uint32_t> (next);
+	}
+	if (!isLearning || !hasValue)
+		return false;
+	out->kind = AtomEvent::kLearn;
+	out->learn = value != 0.0;
+	return true;
 }
 
 bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out)

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
-// Reads the events of the plug-in's atom input: MIDI note on/off and time:Position objects, each
-// with its frame. Every size is checked against the bytes the sequence claims before it is read,
+// Reads the events of the plug-in's atom input: MIDI note on/off, time:Position objects and the
+// window's patch messages (a patch:Set of the learn switch, a patch:Get), each with its frame. Every size is checked against the bytes the sequence claims before it is read,
 // so a malformed sequence, event or object is skipped from the first bad byte on and never read
 // past; events of other types and sequences timed in beats are ignored. No allocation.
 #pragma once
@@ -15,9 +15,11 @@ namespace vamplet::lv2 {
 struct AtomUrids
 {
 	LV2_URID atomBlank = 0, atomObject = 0, atomFloat = 0, atomDouble = 0, atomInt = 0, atomLong = 0;
-	LV2_URID atomBool = 0, atomChunk = 0, atomSequence = 0, atomFrameTime = 0, midiEvent = 0;
+	LV2_URID atomBool = 0, atomChunk = 0, atomUrid = 0, atomSequence = 0, atomFrameTime = 0, midiEvent = 0;
 	LV2_URID timePosition = 0, timeFrame = 0, timeSpeed = 0, timeBar = 0, timeBarBeat = 0;
 	LV2_URID timeBeat = 0, timeBeatUnit = 0, timeBeatsPerBar = 0, timeBeatsPerMinute = 0;
+	LV2_URID patchGet = 0, patchSet = 0, patchProperty = 0, patchValue = 0, learning = 0, loopNotes = 0;
+	LV2_URID atomEventTransfer = 0;
 
 	void map (const LV2_URID_Map& m);
 };
@@ -44,11 +46,14 @@ struct AtomEvent
 	{
 		kNoteOn,
 		kNoteOff,
-		kPosition
+		kPosition,
+		kLearn, // learn armed (true) or cancelled
+		kGet    // the window asks for the learn state
 	} kind = kNoteOn;
 	int64_t frame = 0;
 	int32_t pitch = 0;
 	int32_t velocity = 0;
+	bool learn = false;
 	TransportPosition position;
 };
 
@@ -87,6 +92,8 @@ bool readNumber (const LV2_Atom* atom, uint32_t available, const AtomUrids& u, d
 // Reads the properties of an object body of `bodySize` bytes; false when malformed.
 bool readPosition (const LV2_Atom_Object_Body* body, uint32_t bodySize, const AtomUrids& u,
                    TransportPosition* out);
+// A patch:Set of the learn switch or a patch:Get; false for any other object or a malformed one.
+bool readPatch (const LV2_Atom_Object_Body* body, uint32_t bodySize, const AtomUrids& u, AtomEvent* out);
 // A MIDI message of `size` bytes: a note on or off on any channel (a note on of velocity 0 is a
 // note off). False for anything else.
 bool readNote (const uint8_t* bytes, uint32_t size, AtomEvent* out);

@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: GPL-3.0-or-later
 // The LV2 plug-in's ports, derived from the one parameter description (params/parameters.h):
-// two audio inputs, two audio outputs, the atom input for the transport, one control input per
-// parameter the VST 3 controller publishes, in the same order, and last the atom input for MIDI.
-// The transport and the notes come on ports of their own because a host may feed a port that
-// takes MIDI only where the track carries MIDI: on an audio track it would never see the beat. The Turtle
+// two audio inputs, two audio outputs, the atom input for the transport (and the window's MIDI
+// learn messages), one control input per parameter the VST 3 controller publishes, in the same
+// order, then the atom input for MIDI and the atom output that tells the window about MIDI
+// learn. The transport and the notes come on ports of their own because a host may feed a port
+// that takes MIDI only where the track carries MIDI: on an audio track it would never see the
+// beat. The Turtle
 // generator, the plug-in and our test host's LV2 loader all read this table, so a port's range,
 // default and meaning are written once.
 //
@@ -28,6 +30,16 @@ constexpr const char* kPluginUri = "https://www.tonegrove.net/plugins/vamplet";
 constexpr const char* kStateChunkUri = "https://www.tonegrove.net/plugins/vamplet#stateChunk";
 constexpr const char* kBinaryName = "Vamplet.so";
 constexpr const char* kTurtleName = "vamplet.ttl";
+// The window, an X11 UI in a shared object of its own.
+constexpr const char* kUiUri = "https://www.tonegrove.net/plugins/vamplet#ui";
+constexpr const char* kUiBinaryName = "Vamplet_ui.so";
+constexpr const char* kUiTurtleName = "vamplet_ui.ttl";
+// MIDI learn between window and plug-in, as patch messages: the window sets kLearningUri (an
+// atom:Bool) to arm or cancel a learn and gets the plug-in's state with a patch:Get; the plug-in
+// answers on its notify port with kLearningUri and kLoopNotesUri (an atom:Chunk of the notes
+// that play the loop).
+constexpr const char* kLearningUri = "https://www.tonegrove.net/plugins/vamplet#learning";
+constexpr const char* kLoopNotesUri = "https://www.tonegrove.net/plugins/vamplet#loopNotes";
 
 enum PortIndex : int
 {
@@ -35,7 +47,7 @@ enum PortIndex : int
 	kPortInRight,
 	kPortOutLeft,
 	kPortOutRight,
-	kPortControl, // atom:Sequence of time:Position objects
+	kPortControl, // atom:Sequence of time:Position objects and patch messages
 	kFirstParameterPort
 };
 
@@ -72,9 +84,11 @@ constexpr int countControlPorts ()
 	return n;
 }
 constexpr int kNumControlPorts = countControlPorts ();
-// After the control ports, so that adding it moved no port a saved session knows by index.
+// After the control ports, so that adding them moved no port a saved session knows by index.
 constexpr int kPortMidiIn = kFirstParameterPort + kNumControlPorts; // atom:Sequence of MIDI events
-constexpr int kNumPorts = kPortMidiIn + 1;
+// atom:Sequence of patch messages to the window
+constexpr int kPortNotify = kPortMidiIn + 1;
+constexpr int kNumPorts = kPortNotify + 1;
 
 // The parameter ID behind control port k (0-based among the control ports).
 constexpr int controlPortParam (int k)

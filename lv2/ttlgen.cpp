@@ -2,7 +2,7 @@
 // Writes the LV2 bundle's Turtle from the port table (lv2/ports.h), which is itself derived from
 // the parameter description, so nothing about a parameter is written by hand a second time:
 //   vamplet-lv2-ttl OUTDIR MINOR MICRO
-// writes OUTDIR/manifest.ttl and OUTDIR/vamplet.ttl.
+// writes OUTDIR/manifest.ttl, OUTDIR/vamplet.ttl and OUTDIR/vamplet_ui.ttl (the X11 window).
 #include "lv2/ports.h"
 #include "plugin/ids.h"
 
@@ -24,10 +24,12 @@ const char* const kPrefixes = "@prefix atom: <http://lv2plug.in/ns/ext/atom#> .\
                               "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
                               "@prefix midi: <http://lv2plug.in/ns/ext/midi#> .\n"
                               "@prefix opts: <http://lv2plug.in/ns/ext/options#> .\n"
+                              "@prefix patch: <http://lv2plug.in/ns/ext/patch#> .\n"
                               "@prefix rdf: <http://www.w3.org/1999/02/22-rdf-syntax-ns#> .\n"
                               "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
                               "@prefix state: <http://lv2plug.in/ns/ext/state#> .\n"
                               "@prefix time: <http://lv2plug.in/ns/ext/time#> .\n"
+                              "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n"
                               "@prefix urid: <http://lv2plug.in/ns/ext/urid#> .\n\n";
 
 // Turtle string literal.
@@ -124,7 +126,8 @@ std::string pluginTurtle (int minor, int micro)
 	  << "\tlv2:requiredFeature urid:map ;\n"
 	  << "\tlv2:optionalFeature lv2:hardRTCapable , opts:options ;\n"
 	  << "\topts:supportedOption bufsz:maxBlockLength ;\n"
-	  << "\tlv2:extensionData state:interface ;\n";
+	  << "\tlv2:extensionData state:interface ;\n"
+	  << "\tui:ui <" << kUiUri << "> ;\n";
 	o << "\tlv2:port [\n";
 	audioPort (o, kPortInLeft, true, "in_l", "Left In");
 	o << "\t] , [\n";
@@ -136,7 +139,7 @@ std::string pluginTurtle (int minor, int micro)
 	o << "\t] , [\n"
 	  << "\t\ta lv2:InputPort , atom:AtomPort ;\n"
 	  << "\t\tatom:bufferType atom:Sequence ;\n"
-	  << "\t\tatom:supports time:Position ;\n"
+	  << "\t\tatom:supports time:Position , patch:Message ;\n"
 	  << "\t\tlv2:designation lv2:control ;\n"
 	  // Without it the plug-in runs on its ports alone (no notes, no transport), as in a host
 	  // that only processes files.
@@ -157,7 +160,43 @@ std::string pluginTurtle (int minor, int micro)
 	  << "\t\tlv2:index " << kPortMidiIn << " ;\n"
 	  << "\t\tlv2:symbol \"midi_in\" ;\n"
 	  << "\t\tlv2:name \"MIDI In\" ;\n";
+	// The learn state, for the window.
+	o << "\t] , [\n"
+	  << "\t\ta lv2:OutputPort , atom:AtomPort ;\n"
+	  << "\t\tatom:bufferType atom:Sequence ;\n"
+	  << "\t\tatom:supports patch:Message ;\n"
+	  << "\t\tlv2:designation lv2:control ;\n"
+	  << "\t\tlv2:portProperty lv2:connectionOptional ;\n"
+	  << "\t\tlv2:index " << kPortNotify << " ;\n"
+	  << "\t\tlv2:symbol \"notify\" ;\n"
+	  << "\t\tlv2:name \"Notify\" ;\n";
 	o << "\t] .\n";
+	return o.str ();
+}
+
+// The window: an X11 UI in its own shared object. It needs the host's parent window; it runs its
+// event loop in the idle interface and tells the host its size through ui:resize. It is told
+// every control port's value (float protocol), which its controls show, and the plug-in's
+// notify port's events (MIDI learn).
+std::string uiTurtle ()
+{
+	std::ostringstream o;
+	o << kPrefixes;
+	o << "<" << kUiUri << ">\n"
+	  << "\ta ui:X11UI ;\n"
+	  << "\tlv2:requiredFeature ui:parent ;\n"
+	  << "\tlv2:optionalFeature ui:resize , ui:idleInterface , ui:touch , urid:map ;\n"
+	  << "\tlv2:extensionData ui:idleInterface , ui:resize";
+	for (int k = 0; k < kNumControlPorts; ++k)
+		o << " ;\n\tui:portNotification [\n"
+		  << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+		  << "\t\tlv2:symbol " << quoted (portSymbol (k)) << " ;\n"
+		  << "\t\tui:protocol ui:floatProtocol\n\t]";
+	o << " ;\n\tui:portNotification [\n"
+	  << "\t\tui:plugin <" << kPluginUri << "> ;\n"
+	  << "\t\tlv2:symbol \"notify\" ;\n"
+	  << "\t\tui:protocol atom:eventTransfer\n\t]";
+	o << " .\n";
 	return o.str ();
 }
 
@@ -165,11 +204,16 @@ std::string manifestTurtle ()
 {
 	std::ostringstream o;
 	o << "@prefix lv2: <http://lv2plug.in/ns/lv2core#> .\n"
-	  << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n\n"
+	  << "@prefix rdfs: <http://www.w3.org/2000/01/rdf-schema#> .\n"
+	  << "@prefix ui: <http://lv2plug.in/ns/extensions/ui#> .\n\n"
 	  << "<" << kPluginUri << ">\n"
 	  << "\ta lv2:Plugin ;\n"
 	  << "\tlv2:binary <" << kBinaryName << "> ;\n"
-	  << "\trdfs:seeAlso <" << kTurtleName << "> .\n";
+	  << "\trdfs:seeAlso <" << kTurtleName << "> .\n\n"
+	  << "<" << kUiUri << ">\n"
+	  << "\ta ui:X11UI ;\n"
+	  << "\tui:binary <" << kUiBinaryName << "> ;\n"
+	  << "\trdfs:seeAlso <" << kUiTurtleName << "> .\n";
 	return o.str ();
 }
 
@@ -197,5 +241,8 @@ int main (int argc, char** argv)
 	}
 	const std::string dir = argv[1];
 	const std::string ttl = pluginTurtle (std::atoi (argv[2]), std::atoi (argv[3]));
-	return write (dir + "/manifest.ttl", manifestTurtle ()) && write (dir + "/" + kTurtleName, ttl) ? 0 : 1;
+	return write (dir + "/manifest.ttl", manifestTurtle ()) && write (dir + "/" + kTurtleName, ttl) &&
+	               write (dir + "/" + kUiTurtleName, uiTurtle ())
+	           ? 0
+	           : 1;
 }

@@ -9,7 +9,10 @@
 //     side in frame order (either may carry either kind);
 //   - a time:Position applies from its frame on: the run is rendered in pieces split there, each
 //     with the transport the position describes. Between positions the transport runs on by the
-//     samples rendered (hosts send a position only when it changes).
+//     samples rendered (hosts send a position only when it changes);
+//   - the window's MIDI learn switch (a patch:Set) applies from its frame on, as a position does;
+//     the learn state (armed or not, the loop's notes) goes to the notify port when the window
+//     asks for it (patch:Get), when the switch moves and when a note is learned.
 #include "engine/midiassign.h"
 #include "lv2/atomreader.h"
 #include "lv2/ports.h"
@@ -18,9 +21,11 @@
 #include "shell/blockrenderer.h"
 
 #include <lv2/atom/atom.h>
+#include <lv2/atom/forge.h>
 #include <lv2/buf-size/buf-size.h>
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
@@ -43,6 +48,7 @@ public:
 	Plugin (double rate, const LV2_URID_Map& map, int32_t maxBlock) : sampleRate (rate), maxBlock (maxBlock)
 	{
 		urids.map (map);
+		lv2_atom_forge_init (&forge, const_cast<LV2_URID_Map*> (&map));
 		stateKey = map.map (map.handle, kStateChunkUri);
 		for (int k = 0; k < kNumControlPorts; ++k)
 			applied[k] = static_cast<float> (controlPort (k).defaultValue);
@@ -70,14 +76,15 @@ public:
 				case kPortOutRight:
 					out[port - kPortOutLeft] = static_cast<float*> (data);
 					break;
-				case kPortMidiIn:
-					midiIn = static_cast<const LV2_Atom_Sequence*> (data);
-					break;
 				case kPortControl:
 					control = static_cast<const LV2_Atom_Sequence*> (data);
 					break;
 			}
 		}
+		else if (port == static_cast<uint32_t> (kPortMidiIn))
+			midiIn = static_cast<const LV2_Atom_Sequence*> (data);
+		else if (port == static_cast<uint32_t> (kPortNotify))
+			notify = static_cast<LV2_Atom_Sequence*> (data);
 		else if (port < static_cast<uint32_t> (kNumPorts))
 			controls[port - kFirstParameterPort] = static_cast<const float*> (data);
 	}
@@ -91,6 +98,7 @@ public:
 		pieceStart = 0;
 		begun = false;
 		portsRead = false;
+		report = false;
 		// The two ports' events in frame order; at one frame the transport's come first.
 		SequenceReader timeEvents (control, urids), noteEvents (midiIn, urids);
 		AtomEvent t, m;
@@ -110,6 +118,7 @@ public:
 		}
 		beginPiece (n);
 		renderPiece (n);
+		writeNotify ();
 	}
 
 	LV2_State_Status save (LV2_State_Store_Function store, LV2_State_Handle handle)
@@ -135,24 +144,33 @@ public:
 	}
 
 private:
-	// One event of the run of n samples: a position splits the run there, a note goes to the
-	// renderer at its frame in the current piece.
+	// One event of the run of n samples: a position or a learn switch splits the run there, a note
+	// goes to the renderer at its frame in the current piece, a request for the learn state is
+	// answered at the run's end.
 	void take (const AtomEvent& e, int32_t n)
 	{
 		// Frames outside the run, or before an earlier event's, count at the nearest frame
 		// still to come.
 		const int32_t last = std::max (n - 1, 0);
 		const auto frame = static_cast<int32_t> (std::clamp<int64_t> (e.frame, pieceStart, std::max (last, pieceStart)));
-		if (e.kind == AtomEvent::kPosition)
+		if (e.kind == AtomEvent::kGet)
 		{
-			// The samples before it play with the transport as it was.
+			report = true;
+			return;
+		}
+		if (e.kind == AtomEvent::kPosition || e.kind == AtomEvent::kLearn)
+		{
+			// The samples before it play with the transport (or the learn) as it was.
 			if (begun || frame > pieceStart)
 			{
 				beginPiece (n);
 				renderPiece (frame);
 			}
 			pieceStart = frame;
-			transport.take (e.position, sampleRate);
+			if (e.kind == AtomEvent::kPosition)
+				transport.take (e.position, sampleRate);
+			else
+				learn (e.learn);
 			return;
 		}
 		beginPiece (n);
@@ -190,6 +208,62 @@ private:
 		}
 	}
 
+	// The loop's learn: armed for the next note-on, or cancelled.
+	void learn (bool on)
+	{
+		if (on)
+			renderer.engine ().setSampleIdToAssign (0);
+		else
+			renderer.engine ().cancelLearn ();
+		report = true;
+	}
+
+	// The notify port's sequence for this run: empty, or the learn state as two patch:Set
+	// messages (the learn switch, the loop's notes) when it is to be reported. Written in the
+	// host's buffer; a buffer too small for them gets the empty sequence.
+	void writeNotify ()
+	{
+		if (!notify)
+			return;
+		const uint32_t capacity = notify->atom.size;
+		if (capacity < sizeof (LV2_Atom_Sequence_Body))
+		{
+			notify->atom.size = 0;
+			return;
+		}
+		lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (notify), sizeof (LV2_Atom) + capacity);
+		LV2_Atom_Forge_Frame sequence;
+		lv2_atom_forge_sequence_head (&forge, &sequence, 0);
+		if (report)
+		{
+			unsigned char notes[kMidiNotes];
+			const int count = renderer.engine ().assignTable ().notesOf (0, notes);
+			const bool learning = renderer.engine ().learning ();
+			LV2_Atom_Forge_Frame object;
+			bool fits = lv2_atom_forge_frame_time (&forge, 0) && lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) &&
+			            lv2_atom_forge_key (&forge, urids.patchProperty) && lv2_atom_forge_urid (&forge, urids.learning) &&
+			            lv2_atom_forge_key (&forge, urids.patchValue) && lv2_atom_forge_bool (&forge, learning);
+			if (fits)
+				lv2_atom_forge_pop (&forge, &object);
+			fits = fits && lv2_atom_forge_frame_time (&forge, 0) &&
+			       lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) &&
+			       lv2_atom_forge_key (&forge, urids.patchProperty) && lv2_atom_forge_urid (&forge, urids.loopNotes) &&
+			       lv2_atom_forge_key (&forge, urids.patchValue) &&
+			       lv2_atom_forge_atom (&forge, static_cast<uint32_t> (count), urids.atomChunk) &&
+			       lv2_atom_forge_write (&forge, notes, static_cast<uint32_t> (count));
+			if (fits)
+				lv2_atom_forge_pop (&forge, &object);
+			if (!fits)
+			{
+				// Out of room part way: the sequence is cut back to empty.
+				notify->atom.type = urids.atomSequence;
+				notify->atom.size = sizeof (LV2_Atom_Sequence_Body);
+				return;
+			}
+		}
+		lv2_atom_forge_pop (&forge, &sequence);
+	}
+
 	void renderPiece (int32_t end)
 	{
 		AudioBlock block;
@@ -201,6 +275,8 @@ private:
 		block.outChannels = 2;
 		block.out = reinterpret_cast<void* const*> (outPiece);
 		renderer.render (block);
+		// A note the learn took: the window hears of it.
+		report = report || renderer.learnedNote () >= 0;
 		transport.advance (block.numSamples);
 		begun = false;
 	}
@@ -215,6 +291,10 @@ private:
 	float* out[2] = {nullptr, nullptr};
 	const LV2_Atom_Sequence* control = nullptr;
 	const LV2_Atom_Sequence* midiIn = nullptr;
+	LV2_Atom_Sequence* notify = nullptr;
+	LV2_Atom_Forge forge {};
+	// The learn state is to go to the window at the end of this run.
+	bool report = false;
 	const float* controls[kNumControlPorts] = {};
 	// The port values last handed to the engine; a port applies when it differs.
 	float applied[kNumControlPorts];

@@ -13,7 +13,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <cstring>
 #include <vector>
 
@@ -269,6 +272,7 @@ TEST (Lv2Plugin, RunAllocatesNothing)
 	lv2rig::Instance plugin;
 	ASSERT_TRUE (plugin.ok ());
 	plugin.connect (0, 0);
+	plugin.connectNotify (4096);
 	std::size_t allocations = 0;
 	int64_t frame = 0;
 	for (int b = 0; b < 400; ++b)
@@ -283,12 +287,72 @@ TEST (Lv2Plugin, RunAllocatesNothing)
 		plugin.control (kParamFxOn) = b % 70 < 35 ? 1.0f : 0.0f;
 		plugin.control (kParamFxId) = static_cast<float> (b / 50 % 8);
 		plugin.control (kParamBypass) = b % 150 < 140 ? 1.0f : 0.0f;
+		// The window's learn switch and question, answered on the notify port.
+		if (b % 40 == 0)
+			plugin.learn (10, b % 80 == 0);
+		if (b % 30 == 0)
+			plugin.askLearnState (20);
+		plugin.resetNotify ();
 		alloc_counter::Counting counting;
 		plugin.run (lv2rig::kMaxBlock);
 		allocations += counting.stop ();
 		frame += lv2rig::kMaxBlock;
 	}
 	EXPECT_EQ (allocations, 0u);
+}
+
+// MIDI learn from the window: armed by its patch:Set, the next note-on plays the loop and the
+// notify port says so; a patch:Get is answered with the state; cancelled, a note learns nothing.
+// A notify buffer too small for the answer gets an empty sequence.
+TEST (Lv2Plugin, LearnsTheLoopNoteForTheWindow)
+{
+	// The learned note goes to the assignment file: a HOME of the test's own.
+	std::string home = (std::filesystem::temp_directory_path () / "lv2-learn-XXXXXX").string ();
+	ASSERT_NE (mkdtemp (home.data ()), nullptr);
+	setenv ("HOME", home.c_str (), 1);
+	{
+		lv2rig::Instance plugin;
+		ASSERT_TRUE (plugin.ok ());
+		plugin.connectNotify (4096);
+		auto runWith = [&] (auto events) {
+			plugin.clearSequence ();
+			events ();
+			plugin.resetNotify ();
+			plugin.run (lv2rig::kMaxBlock);
+			return plugin.notified ();
+		};
+
+		auto quiet = runWith ([] {});
+		EXPECT_EQ (quiet.events, 0) << "nothing to report";
+		auto asked = runWith ([&] { plugin.askLearnState (0); });
+		EXPECT_TRUE (asked.hasLearning && !asked.learning && asked.hasNotes);
+		const auto before = asked.notes;
+		EXPECT_EQ (std::count (before.begin (), before.end (), 97), 0);
+
+		auto armed = runWith ([&] { plugin.learn (0, true); });
+		EXPECT_TRUE (armed.hasLearning && armed.learning);
+		auto cancelled = runWith ([&] {
+			plugin.learn (5, false);
+			plugin.note (20, LV2_MIDI_MSG_NOTE_ON, 98, 100);
+		});
+		EXPECT_TRUE (cancelled.hasLearning && !cancelled.learning);
+		EXPECT_EQ (std::count (cancelled.notes.begin (), cancelled.notes.end (), 98), 0);
+
+		// A note before the switch in the same run is not learned; the one after it is.
+		auto learned = runWith ([&] {
+			plugin.note (0, LV2_MIDI_MSG_NOTE_ON, 96, 100);
+			plugin.learn (10, true);
+			plugin.note (20, LV2_MIDI_MSG_NOTE_ON, 97, 100);
+		});
+		EXPECT_TRUE (learned.hasLearning && !learned.learning);
+		EXPECT_EQ (std::count (learned.notes.begin (), learned.notes.end (), 97), 1);
+		EXPECT_EQ (std::count (learned.notes.begin (), learned.notes.end (), 96), 0);
+
+		plugin.connectNotify (40);
+		auto cramped = runWith ([&] { plugin.askLearnState (0); });
+		EXPECT_EQ (cramped.events, 0);
+	}
+	std::filesystem::remove_all (home);
 }
 
 TEST (Lv2Transport, PositionsMeanWhatLv2HostsMean)

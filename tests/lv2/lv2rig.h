@@ -10,7 +10,9 @@
 #include <lv2/atom/atom.h>
 #include <lv2/atom/forge.h>
 #include <lv2/core/lv2.h>
+#include <lv2/atom/util.h>
 #include <lv2/midi/midi.h>
+#include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
 #include <lv2/time/time.h>
 #include <lv2/urid/urid.h>
@@ -145,7 +147,81 @@ public:
 		lv2_atom_forge_double (&forge, bpm);
 		lv2_atom_forge_pop (&forge, &object);
 	}
+	// The window's MIDI learn switch (a patch:Set), or its question for the learn state.
+	void learn (int64_t frame, bool on)
+	{
+		LV2_Atom_Forge_Frame object;
+		lv2_atom_forge_frame_time (&forge, frame);
+		lv2_atom_forge_object (&forge, &object, 0, urids (LV2_PATCH__Set));
+		lv2_atom_forge_key (&forge, urids (LV2_PATCH__property));
+		lv2_atom_forge_urid (&forge, urids (vamplet::lv2::kLearningUri));
+		lv2_atom_forge_key (&forge, urids (LV2_PATCH__value));
+		lv2_atom_forge_bool (&forge, on);
+		lv2_atom_forge_pop (&forge, &object);
+	}
+	void askLearnState (int64_t frame)
+	{
+		LV2_Atom_Forge_Frame object;
+		lv2_atom_forge_frame_time (&forge, frame);
+		lv2_atom_forge_object (&forge, &object, 0, urids (LV2_PATCH__Get));
+		lv2_atom_forge_pop (&forge, &object);
+	}
 	LV2_Atom_Sequence* sequence () { return reinterpret_cast<LV2_Atom_Sequence*> (sequenceBuffer.data ()); }
+
+	// ---- the notify port ----
+	// Connects it with `capacity` bytes of room, which every run() is given afresh.
+	void connectNotify (uint32_t capacity)
+	{
+		notifyBuffer.assign ((sizeof (LV2_Atom) + capacity + 7) / 8, 0);
+		notifyCapacity = capacity;
+		descriptor->connect_port (handle, vamplet::lv2::kPortNotify, notifyBuffer.data ());
+		resetNotify ();
+	}
+	void resetNotify ()
+	{
+		auto* atom = reinterpret_cast<LV2_Atom*> (notifyBuffer.data ());
+		atom->type = 0;
+		atom->size = notifyCapacity;
+	}
+	// What the last run() reported: the learn switch and the loop's notes, each when it came.
+	struct LearnState
+	{
+		bool hasLearning = false, learning = false, hasNotes = false;
+		std::vector<uint8_t> notes;
+		int events = 0;
+	};
+	LearnState notified ()
+	{
+		LearnState st;
+		const auto* seq = reinterpret_cast<const LV2_Atom_Sequence*> (notifyBuffer.data ());
+		if (seq->atom.type != urids (LV2_ATOM__Sequence))
+			return st;
+		LV2_ATOM_SEQUENCE_FOREACH (seq, ev)
+		{
+			++st.events;
+			const auto* object = reinterpret_cast<const LV2_Atom_Object*> (&ev->body);
+			if (object->atom.type != urids (LV2_ATOM__Object) || object->body.otype != urids (LV2_PATCH__Set))
+				continue;
+			const LV2_Atom* property = nullptr;
+			const LV2_Atom* value = nullptr;
+			lv2_atom_object_get (object, urids (LV2_PATCH__property), &property, urids (LV2_PATCH__value), &value, 0);
+			if (!property || !value)
+				continue;
+			const LV2_URID key = reinterpret_cast<const LV2_Atom_URID*> (property)->body;
+			if (key == urids (vamplet::lv2::kLearningUri) && value->type == urids (LV2_ATOM__Bool))
+			{
+				st.hasLearning = true;
+				st.learning = reinterpret_cast<const LV2_Atom_Bool*> (value)->body != 0;
+			}
+			else if (key == urids (vamplet::lv2::kLoopNotesUri) && value->type == urids (LV2_ATOM__Chunk))
+			{
+				st.hasNotes = true;
+				const auto* bytes = reinterpret_cast<const uint8_t*> (value + 1);
+				st.notes.assign (bytes, bytes + value->size);
+			}
+		}
+		return st;
+	}
 
 	// ---- state ----
 	LV2_State_Status save (std::vector<char>& chunk)
@@ -186,6 +262,8 @@ public:
 
 	UridMap urids;
 	std::vector<float> in[2], out[2];
+	std::vector<uint64_t> notifyBuffer;
+	uint32_t notifyCapacity = 0;
 	LV2_URID savedKey = 0, savedType = 0;
 
 private:

@@ -22,9 +22,11 @@ if(CHECK STREQUAL "lv2info")
   if(NOT err STREQUAL "" OR out MATCHES "[Ee]rror|[Ww]arning")
     message(FATAL_ERROR "lv2info complained:\n${err}\n${out}")
   endif()
-  # What a host learns: the name, the maker, the state interface, every port.
+  # What a host learns: the name, the maker, the state interface, every port, the X11 window in
+  # its own binary.
   foreach(expected "Name: +Vamplet" "Author: +Tonegrove" "state#interface" "Symbol: +control"
-                   "Symbol: +loop1_value" "Symbol: +enabled" "Designation: +http://lv2plug.in/ns/lv2core#enabled")
+                   "Symbol: +loop1_value" "Symbol: +enabled" "Designation: +http://lv2plug.in/ns/lv2core#enabled"
+                   "vamplet#ui\n\t+Class: +http://lv2plug.in/ns/extensions/ui#X11UI" "Binary: +[^\n]*/Vamplet_ui[.]so")
     if(NOT out MATCHES "${expected}")
       message(FATAL_ERROR "lv2info does not show '${expected}':\n${out}")
     endif()

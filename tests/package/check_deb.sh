@@ -27,7 +27,8 @@ for f in background.png Fonts/tahoma.ttf Licences/GPL-3.0.txt; do
   [ -s "$clap-resources/$f" ] || fail "no $f in the CLAP window's resources beside Vamplet.clap"
 done
 lv2=$root/usr/lib/lv2/Vamplet.lv2
-for f in Vamplet.so manifest.ttl vamplet.ttl Licences/GPL-3.0.txt; do
+for f in Vamplet.so Vamplet_ui.so manifest.ttl vamplet.ttl vamplet_ui.ttl Resources/background.png \
+  Resources/Fonts/tahoma.ttf Licences/GPL-3.0.txt Licences/VSTGUI-LICENSE.txt; do
   [ -s "$lv2/$f" ] || fail "no $f in the LV2 bundle under /usr/lib/lv2"
 done
 for f in copyright changelog.gz manual.html; do
