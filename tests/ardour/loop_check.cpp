@@ -171,18 +171,27 @@ int writeInput (const std::string& dir)
 	return plan.good () ? 0 : 1;
 }
 
-int check (const std::string& path)
+// Reads the whole file as interleaved frames; false (and says why) when it cannot.
+bool readFrames (const std::string& path, SF_INFO& info, std::vector<float>& frames)
 {
-	SF_INFO info {};
 	SNDFILE* f = sf_open (path.c_str (), SFM_READ, &info);
 	if (!f)
 	{
 		std::fprintf (stderr, "loop_check: cannot read %s: %s\n", path.c_str (), sf_strerror (nullptr));
-		return 1;
+		return false;
 	}
-	std::vector<float> frames (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels));
+	frames.assign (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels), 0.0f);
 	sf_readf_float (f, frames.data (), info.frames);
 	sf_close (f);
+	return true;
+}
+
+int check (const std::string& path)
+{
+	SF_INFO info {};
+	std::vector<float> frames;
+	if (!readFrames (path, info, frames))
+		return 1;
 	if (info.channels != 2 || info.samplerate != kRate || info.frames != kLength)
 	{
 		std::printf (
@@ -238,15 +247,9 @@ int check (const std::string& path)
 int checkRecording (const std::string& path)
 {
 	SF_INFO info {};
-	SNDFILE* f = sf_open (path.c_str (), SFM_READ, &info);
-	if (!f)
-	{
-		std::fprintf (stderr, "loop_check: cannot read %s: %s\n", path.c_str (), sf_strerror (nullptr));
+	std::vector<float> frames;
+	if (!readFrames (path, info, frames))
 		return 1;
-	}
-	std::vector<float> frames (static_cast<size_t> (info.frames) * static_cast<size_t> (info.channels));
-	sf_readf_float (f, frames.data (), info.frames);
-	sf_close (f);
 	if (info.channels != 2 || info.samplerate != kRate)
 	{
 		std::printf ("FAIL: %s has %d channels at %d Hz, not 2 at %d Hz\n", path.c_str (), info.channels,
