@@ -130,7 +130,6 @@ public:
 	// A playing 4/4 transport at `beat` quarter notes, sample `at`, `bpm` quarter notes a minute.
 	void position (int64_t frame, int64_t at, double beat, double bpm, bool playing = true)
 	{
-		LV2_Atom_Forge_Frame object;
 		lv2_atom_forge_frame_time (&forge, frame);
 		lv2_atom_forge_object (&forge, &object, 0, urids (LV2_TIME__Position));
 		lv2_atom_forge_key (&forge, urids (LV2_TIME__frame));
@@ -150,7 +149,6 @@ public:
 	// The window's MIDI learn switch (a patch:Set), or its question for the learn state.
 	void learn (int64_t frame, bool on)
 	{
-		LV2_Atom_Forge_Frame object;
 		lv2_atom_forge_frame_time (&forge, frame);
 		lv2_atom_forge_object (&forge, &object, 0, urids (LV2_PATCH__Set));
 		lv2_atom_forge_key (&forge, urids (LV2_PATCH__property));
@@ -161,7 +159,6 @@ public:
 	}
 	void askLearnState (int64_t frame)
 	{
-		LV2_Atom_Forge_Frame object;
 		lv2_atom_forge_frame_time (&forge, frame);
 		lv2_atom_forge_object (&forge, &object, 0, urids (LV2_PATCH__Get));
 		lv2_atom_forge_pop (&forge, &object);
@@ -280,6 +277,9 @@ private:
 	float controls[vamplet::lv2::kNumControlPorts] {};
 	std::vector<uint64_t> sequenceBuffer;
 	LV2_Atom_Forge forge {};
+	// The frame of the object being written; a member, since the forge keeps its address until
+	// the object is closed (a local one draws GCC's dangling-pointer warning once inlined).
+	LV2_Atom_Forge_Frame object {};
 	LV2_Atom_Forge_Frame sequenceFrame {};
 };
 
