@@ -266,6 +266,75 @@ TEST (Lv2Plugin, APositionInsideARunSoundsAsARunSplitThere)
 	EXPECT_GT (looped, wholeOut.size () / 4);
 }
 
+// Notes on their own port play as they do beside the transport on one port: the plug-in reads
+// the two ports side by side in frame order, notes before, between and after the positions.
+TEST (Lv2Plugin, NotesOnTheirOwnPortPlayAsBesideTheTransport)
+{
+	lv2rig::Instance onePort, twoPorts;
+	ASSERT_TRUE (onePort.ok () && twoPorts.ok ());
+	twoPorts.connectNotePort ();
+	constexpr int kBlock = 500, kSplit = 173;
+	constexpr uint8_t kAssigned = 36; // in the default assign table: a note-on starts a loop
+	std::vector<float> oneOut, twoOut;
+	int64_t frame = 0;
+	for (int b = 0; b < 200; ++b)
+	{
+		const double beat = static_cast<double> (frame) * 120.0 / (60.0 * 44100.0);
+		const double splitBeat = static_cast<double> (frame + kSplit) * 120.0 / (60.0 * 44100.0);
+		for (lv2rig::Instance* p : {&onePort, &twoPorts})
+		{
+			for (int i = 0; i < kBlock; ++i)
+				for (int c = 0; c < 2; ++c)
+					p->in[c][static_cast<size_t> (i)] = static_cast<float> ((frame + i) % 1000) / 1000.0f * (c ? -1.0f : 1.0f);
+			p->clearSequence ();
+			p->position (0, frame, beat, 120.0);
+		}
+		twoPorts.clearNotes ();
+		// Notes before the split (where a beat line follows them closely, so that a note taken
+		// late would start or stop the loop a beat later), at it and after it.
+		struct Note
+		{
+			int block, frame;
+			uint8_t status;
+		};
+		constexpr Note kNotes[] = {{44, 40, LV2_MIDI_MSG_NOTE_ON},   {88, 90, LV2_MIDI_MSG_NOTE_OFF},
+		                           {132, 140, LV2_MIDI_MSG_NOTE_ON}, {150, 400, LV2_MIDI_MSG_NOTE_OFF},
+		                           {170, kSplit, LV2_MIDI_MSG_NOTE_ON}};
+		const Note* note = nullptr;
+		for (const Note& n : kNotes)
+			note = n.block == b ? &n : note;
+		const bool noteNow = note != nullptr;
+		const int noteFrame = noteNow ? note->frame : 0;
+		const uint8_t status = noteNow ? note->status : 0;
+		if (noteNow && noteFrame <= kSplit)
+		{
+			onePort.note (noteFrame, status, kAssigned, 100);
+			twoPorts.portNote (noteFrame, status, kAssigned, 100);
+		}
+		for (lv2rig::Instance* p : {&onePort, &twoPorts})
+			p->position (kSplit, frame + kSplit, splitBeat, 120.0);
+		if (noteNow && noteFrame > kSplit)
+		{
+			onePort.note (noteFrame, status, kAssigned, 100);
+			twoPorts.portNote (noteFrame, status, kAssigned, 100);
+		}
+		for (lv2rig::Instance* p : {&onePort, &twoPorts})
+		{
+			p->connect (0, 0);
+			p->run (kBlock);
+		}
+		oneOut.insert (oneOut.end (), onePort.out[0].begin (), onePort.out[0].begin () + kBlock);
+		twoOut.insert (twoOut.end (), twoPorts.out[0].begin (), twoPorts.out[0].begin () + kBlock);
+		frame += kBlock;
+	}
+	ASSERT_EQ (oneOut, twoOut);
+	// The notes started a loop (the output left the input), so the comparison says something.
+	size_t looped = 0;
+	for (size_t i = 0; i < oneOut.size (); ++i)
+		looped += oneOut[i] != static_cast<float> (static_cast<int64_t> (i) % 1000) / 1000.0f;
+	EXPECT_GT (looped, oneOut.size () / 10);
+}
+
 // run() with notes, positions, port changes and malformed events allocates nothing.
 TEST (Lv2Plugin, RunAllocatesNothing)
 {

@@ -165,6 +165,29 @@ public:
 	}
 	LV2_Atom_Sequence* sequence () { return reinterpret_cast<LV2_Atom_Sequence*> (sequenceBuffer.data ()); }
 
+	// ---- the notes' own atom input ----
+	// Connects it; until then notes go with the transport (note ()).
+	void connectNotePort ()
+	{
+		noteBuffer.assign (sequenceBuffer.size (), 0);
+		descriptor->connect_port (handle, vamplet::lv2::kPortMidiIn, noteBuffer.data ());
+		clearNotes ();
+	}
+	void clearNotes ()
+	{
+		lv2_atom_forge_init (&noteForge, &urids.map);
+		lv2_atom_forge_set_buffer (&noteForge, reinterpret_cast<uint8_t*> (noteBuffer.data ()),
+		                           noteBuffer.size () * sizeof (uint64_t));
+		lv2_atom_forge_sequence_head (&noteForge, &noteSequenceFrame, 0);
+	}
+	void portNote (int64_t frame, uint8_t status, uint8_t pitch, uint8_t velocity)
+	{
+		const uint8_t msg[3] = {status, pitch, velocity};
+		lv2_atom_forge_frame_time (&noteForge, frame);
+		lv2_atom_forge_atom (&noteForge, 3, urids (LV2_MIDI__MidiEvent));
+		lv2_atom_forge_write (&noteForge, msg, 3);
+	}
+
 	// ---- the notify port ----
 	// Connects it with `capacity` bytes of room, which every run() is given afresh.
 	void connectNotify (uint32_t capacity)
@@ -281,6 +304,9 @@ private:
 	// the object is closed (a local one draws GCC's dangling-pointer warning once inlined).
 	LV2_Atom_Forge_Frame object {};
 	LV2_Atom_Forge_Frame sequenceFrame {};
+	std::vector<uint64_t> noteBuffer;
+	LV2_Atom_Forge noteForge {};
+	LV2_Atom_Forge_Frame noteSequenceFrame {};
 };
 
 } // namespace lv2rig
