@@ -80,13 +80,16 @@ struct EventList
 	{
 		return reinterpret_cast<const clap_event_header_t*> (storage.data () + offsets[i]);
 	}
+	// Each event starts on 8 bytes, as its doubles need (a gesture event is 20 bytes long).
 	bool push (const clap_event_header_t* h)
 	{
-		if (count == offsets.size () || storage.size () + h->size > storage.capacity ())
+		const size_t padded = (static_cast<size_t> (h->size) + 7u) & ~size_t (7u);
+		if (count == offsets.size () || storage.size () + padded > storage.capacity ())
 			return false;
 		offsets[count++] = storage.size ();
 		const auto* bytes = reinterpret_cast<const uint8_t*> (h);
 		storage.insert (storage.end (), bytes, bytes + h->size);
+		storage.resize (storage.size () + (padded - h->size), 0);
 		return true;
 	}
 	void clear ()
