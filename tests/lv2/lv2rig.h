@@ -113,19 +113,10 @@ public:
 	float& control (int paramId) { return controls[vamplet::lv2::portOfParam (paramId)]; }
 
 	// ---- the atom input ----
-	void clearSequence ()
-	{
-		lv2_atom_forge_init (&forge, &urids.map);
-		lv2_atom_forge_set_buffer (&forge, reinterpret_cast<uint8_t*> (sequenceBuffer.data ()),
-		                           sequenceBuffer.size () * sizeof (uint64_t));
-		lv2_atom_forge_sequence_head (&forge, &sequenceFrame, 0);
-	}
+	void clearSequence () { startSequence (forge, sequenceBuffer, sequenceFrame); }
 	void note (int64_t frame, uint8_t status, uint8_t pitch, uint8_t velocity)
 	{
-		const uint8_t msg[3] = {status, pitch, velocity};
-		lv2_atom_forge_frame_time (&forge, frame);
-		lv2_atom_forge_atom (&forge, 3, urids (LV2_MIDI__MidiEvent));
-		lv2_atom_forge_write (&forge, msg, 3);
+		writeNote (forge, frame, status, pitch, velocity);
 	}
 	// A playing 4/4 transport at `beat` quarter notes, sample `at`, `bpm` quarter notes a minute.
 	void position (int64_t frame, int64_t at, double beat, double bpm, bool playing = true)
@@ -173,19 +164,10 @@ public:
 		descriptor->connect_port (handle, vamplet::lv2::kPortMidiIn, noteBuffer.data ());
 		clearNotes ();
 	}
-	void clearNotes ()
-	{
-		lv2_atom_forge_init (&noteForge, &urids.map);
-		lv2_atom_forge_set_buffer (&noteForge, reinterpret_cast<uint8_t*> (noteBuffer.data ()),
-		                           noteBuffer.size () * sizeof (uint64_t));
-		lv2_atom_forge_sequence_head (&noteForge, &noteSequenceFrame, 0);
-	}
+	void clearNotes () { startSequence (noteForge, noteBuffer, noteSequenceFrame); }
 	void portNote (int64_t frame, uint8_t status, uint8_t pitch, uint8_t velocity)
 	{
-		const uint8_t msg[3] = {status, pitch, velocity};
-		lv2_atom_forge_frame_time (&noteForge, frame);
-		lv2_atom_forge_atom (&noteForge, 3, urids (LV2_MIDI__MidiEvent));
-		lv2_atom_forge_write (&noteForge, msg, 3);
+		writeNote (noteForge, frame, status, pitch, velocity);
 	}
 
 	// ---- the notify port ----
@@ -287,6 +269,21 @@ public:
 	LV2_URID savedKey = 0, savedType = 0;
 
 private:
+	// An empty sequence in `buffer`, written by `f` from now on.
+	void startSequence (LV2_Atom_Forge& f, std::vector<uint64_t>& buffer, LV2_Atom_Forge_Frame& frame)
+	{
+		lv2_atom_forge_init (&f, &urids.map);
+		lv2_atom_forge_set_buffer (&f, reinterpret_cast<uint8_t*> (buffer.data ()), buffer.size () * sizeof (uint64_t));
+		lv2_atom_forge_sequence_head (&f, &frame, 0);
+	}
+	void writeNote (LV2_Atom_Forge& f, int64_t frame, uint8_t status, uint8_t pitch, uint8_t velocity)
+	{
+		const uint8_t msg[3] = {status, pitch, velocity};
+		lv2_atom_forge_frame_time (&f, frame);
+		lv2_atom_forge_atom (&f, 3, urids (LV2_MIDI__MidiEvent));
+		lv2_atom_forge_write (&f, msg, 3);
+	}
+
 	struct Store
 	{
 		std::vector<char>* out;
