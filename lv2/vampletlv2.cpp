@@ -239,16 +239,17 @@ private:
 			unsigned char notes[kMidiNotes];
 			const int count = renderer.engine ().assignTable ().notesOf (0, notes);
 			const bool learning = renderer.engine ().learning ();
+			// A patch:Set of `property` up to its value; false when out of room.
 			LV2_Atom_Forge_Frame object;
-			bool fits = lv2_atom_forge_frame_time (&forge, 0) && lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) &&
-			            lv2_atom_forge_key (&forge, urids.patchProperty) && lv2_atom_forge_urid (&forge, urids.learning) &&
-			            lv2_atom_forge_key (&forge, urids.patchValue) && lv2_atom_forge_bool (&forge, learning);
+			auto setOf = [&] (LV2_URID property) {
+				return lv2_atom_forge_frame_time (&forge, 0) && lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) &&
+				       lv2_atom_forge_key (&forge, urids.patchProperty) && lv2_atom_forge_urid (&forge, property) &&
+				       lv2_atom_forge_key (&forge, urids.patchValue);
+			};
+			bool fits = setOf (urids.learning) && lv2_atom_forge_bool (&forge, learning);
 			if (fits)
 				lv2_atom_forge_pop (&forge, &object);
-			fits = fits && lv2_atom_forge_frame_time (&forge, 0) &&
-			       lv2_atom_forge_object (&forge, &object, 0, urids.patchSet) &&
-			       lv2_atom_forge_key (&forge, urids.patchProperty) && lv2_atom_forge_urid (&forge, urids.loopNotes) &&
-			       lv2_atom_forge_key (&forge, urids.patchValue) &&
+			fits = fits && setOf (urids.loopNotes) &&
 			       lv2_atom_forge_atom (&forge, static_cast<uint32_t> (count), urids.atomChunk) &&
 			       lv2_atom_forge_write (&forge, notes, static_cast<uint32_t> (count));
 			if (fits)

@@ -36,6 +36,26 @@ std::vector<double> savedValues (lv2rig::Instance& plugin)
 	return std::vector<double> (values, values + kNumEngineParams);
 }
 
+// A sawtooth input, left positive and right negative, `n` samples from song sample `frame`.
+float sawtooth (int64_t frame)
+{
+	return static_cast<float> (frame % 1000) / 1000.0f;
+}
+void feedSawtooth (lv2rig::Instance& plugin, int64_t frame, int n)
+{
+	for (int i = 0; i < n; ++i)
+		for (int c = 0; c < 2; ++c)
+			plugin.in[c][static_cast<size_t> (i)] = sawtooth (frame + i) * (c ? -1.0f : 1.0f);
+}
+// How many left output samples are not the input's: the loop played where they are.
+size_t loopedSamples (const std::vector<float>& out)
+{
+	size_t looped = 0;
+	for (size_t i = 0; i < out.size (); ++i)
+		looped += out[i] != sawtooth (static_cast<int64_t> (i));
+	return looped;
+}
+
 } // namespace
 
 // Every whole value of a stepped port (switch, list row, pitch step) reaches the engine as the
@@ -230,9 +250,7 @@ TEST (Lv2Plugin, APositionInsideARunSoundsAsARunSplitThere)
 		const double splitBeat = beat + kSplit * bpmBefore / (60.0 * 44100.0);
 		const bool noteNow = b % 40 == 20;
 		for (lv2rig::Instance* p : {&whole, &split})
-			for (int i = 0; i < kBlock; ++i)
-				for (int c = 0; c < 2; ++c)
-					p->in[c][static_cast<size_t> (i)] = static_cast<float> ((frame + i) % 1000) / 1000.0f * (c ? -1.0f : 1.0f);
+			feedSawtooth (*p, frame, kBlock);
 
 		whole.clearSequence ();
 		whole.position (0, frame, beat, bpmBefore);
@@ -260,10 +278,7 @@ TEST (Lv2Plugin, APositionInsideARunSoundsAsARunSplitThere)
 	}
 	ASSERT_EQ (wholeOut, splitOut);
 	// The loop played (the output left the input), so the comparison says something.
-	size_t looped = 0;
-	for (size_t i = 0; i < wholeOut.size (); ++i)
-		looped += wholeOut[i] != static_cast<float> (static_cast<int64_t> (i) % 1000) / 1000.0f;
-	EXPECT_GT (looped, wholeOut.size () / 4);
+	EXPECT_GT (loopedSamples (wholeOut), wholeOut.size () / 4);
 }
 
 // Notes on their own port play as they do beside the transport on one port: the plug-in reads
@@ -283,9 +298,7 @@ TEST (Lv2Plugin, NotesOnTheirOwnPortPlayAsBesideTheTransport)
 		const double splitBeat = static_cast<double> (frame + kSplit) * 120.0 / (60.0 * 44100.0);
 		for (lv2rig::Instance* p : {&onePort, &twoPorts})
 		{
-			for (int i = 0; i < kBlock; ++i)
-				for (int c = 0; c < 2; ++c)
-					p->in[c][static_cast<size_t> (i)] = static_cast<float> ((frame + i) % 1000) / 1000.0f * (c ? -1.0f : 1.0f);
+			feedSawtooth (*p, frame, kBlock);
 			p->clearSequence ();
 			p->position (0, frame, beat, 120.0);
 		}
@@ -329,10 +342,7 @@ TEST (Lv2Plugin, NotesOnTheirOwnPortPlayAsBesideTheTransport)
 	}
 	ASSERT_EQ (oneOut, twoOut);
 	// The notes started a loop (the output left the input), so the comparison says something.
-	size_t looped = 0;
-	for (size_t i = 0; i < oneOut.size (); ++i)
-		looped += oneOut[i] != static_cast<float> (static_cast<int64_t> (i) % 1000) / 1000.0f;
-	EXPECT_GT (looped, oneOut.size () / 10);
+	EXPECT_GT (loopedSamples (oneOut), oneOut.size () / 10);
 }
 
 // run() with notes, positions, port changes and malformed events allocates nothing.
